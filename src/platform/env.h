@@ -1,0 +1,142 @@
+// The engine's only door to the operating system.
+//
+// Every file, lock, clock and disk call of the table and index engine goes
+// through an Env, so that tests can swap one in that fails the Nth write,
+// pretends another process holds a lock, or moves "today".  Failures are
+// reported as the engine's operating-system codes (2 file not found, 5 access
+// denied, 32 sharing violation, 33 lock violation, 100/101 read/write error...);
+// nothing above this layer ever sees errno.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace mw::platform {
+
+// Operating-system codes the engine reports.  Kept as plain ints because the
+// engine's error state stores them beside its own codes.
+enum OsCode : int {
+  kOk = 0,
+  kFileNotFound = 2,
+  kPathNotFound = 3,
+  kTooManyOpenFiles = 4,
+  kAccessDenied = 5,
+  kInvalidHandle = 6,
+  kNotEnoughMemory = 8,
+  kWriteProtected = 19,
+  kDeviceWriteFault = 29,
+  kDeviceReadFault = 30,
+  kGeneralFailure = 31,
+  kSharingViolation = 32,
+  kLockViolation = 33,
+  kDiskReadError = 100,
+  kDiskWriteError = 101,
+};
+
+enum class Access { kReadWrite, kReadOnly };
+// Windows share modes: shared opens deny nothing, exclusive opens deny all.
+enum class Share { kDenyNone, kExclusive };
+enum class Disposition {
+  kOpenExisting,  // fails with 2 when missing
+  kCreateAlways,  // creates or truncates
+  kOpenAlways,    // opens, creating when missing
+};
+
+struct CalendarDate {
+  int year = 1900;
+  int month = 1;
+  int day = 1;
+};
+
+class File {
+ public:
+  virtual ~File() = default;
+  File() = default;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+
+  // Reads up to n bytes at off; *got receives how many arrived (short at EOF).
+  virtual int ReadAt(uint64_t off, void* buf, size_t n, size_t* got) = 0;
+  // Writes all n bytes at off; a short write is an error (101).
+  virtual int WriteAt(uint64_t off, const void* buf, size_t n) = 0;
+  virtual int Size(uint64_t* size) = 0;
+  virtual int Truncate(uint64_t size) = 0;
+  virtual int Flush() = 0;
+  // Exclusive byte-range lock that fails at once (33) instead of waiting.
+  // Ranges beyond the end of the file are fine; reading is never blocked.
+  virtual int LockRange(uint64_t off, uint64_t len) = 0;
+  virtual int UnlockRange(uint64_t off, uint64_t len) = 0;
+  // Modification date of the file, local time.
+  virtual int ModifiedDate(CalendarDate* date) = 0;
+};
+
+class Env {
+ public:
+  virtual ~Env() = default;
+
+  // Opens a file with emulated share modes.  The last path component is
+  // matched without regard to ASCII case (see ResolvePath).
+  virtual int OpenFile(const std::string& path, Access access, Share share,
+                       Disposition disposition, std::unique_ptr<File>* out) = 0;
+  // Deletes a file; fails with 32 while another open holds it.
+  virtual int DeleteFile(const std::string& path) = 0;
+  virtual bool FileExists(const std::string& path) = 0;
+  // The path with its last component spelled as an existing directory entry
+  // that matches it without regard to case; unchanged when none matches.
+  virtual std::string ResolvePath(const std::string& path) = 0;
+  virtual int CreateDirectories(const std::string& path) = 0;
+  virtual int FreeDiskSpace(const std::string& dir, uint64_t* bytes) = 0;
+  // Creates and opens (exclusively) a new temporary file named TZP*.
+  virtual int CreateTempFile(std::string* path, std::unique_ptr<File>* out) = 0;
+
+  virtual CalendarDate Today() = 0;
+  virtual uint64_t TickMs() = 0;
+  virtual void SleepMs(unsigned ms) = 0;
+  // Directory of the running executable, ending in '/'.
+  virtual std::string ProgramDir() = 0;
+};
+
+// Forwards every call to another Env; tests derive from it and override one.
+class EnvWrapper : public Env {
+ public:
+  explicit EnvWrapper(Env* target) : target_(target) {}
+  Env* target() const { return target_; }
+
+  int OpenFile(const std::string& path, Access access, Share share, Disposition disposition,
+               std::unique_ptr<File>* out) override {
+    return target_->OpenFile(path, access, share, disposition, out);
+  }
+  int DeleteFile(const std::string& path) override { return target_->DeleteFile(path); }
+  bool FileExists(const std::string& path) override { return target_->FileExists(path); }
+  std::string ResolvePath(const std::string& path) override { return target_->ResolvePath(path); }
+  int CreateDirectories(const std::string& path) override { return target_->CreateDirectories(path); }
+  int FreeDiskSpace(const std::string& dir, uint64_t* bytes) override {
+    return target_->FreeDiskSpace(dir, bytes);
+  }
+  int CreateTempFile(std::string* path, std::unique_ptr<File>* out) override {
+    return target_->CreateTempFile(path, out);
+  }
+  CalendarDate Today() override { return target_->Today(); }
+  uint64_t TickMs() override { return target_->TickMs(); }
+  void SleepMs(unsigned ms) override { target_->SleepMs(ms); }
+  std::string ProgramDir() override { return target_->ProgramDir(); }
+
+ private:
+  Env* target_;
+};
+
+// The real operating system.
+Env* PosixEnv();
+
+// The Env the engine uses; PosixEnv() unless a test installed another.
+Env* CurrentEnv();
+// Installs env (nullptr restores the real one); returns the previous one.
+Env* SetCurrentEnv(Env* env);
+
+// Offset of the byte whose lock emulates a share mode.  It lies far beyond
+// every lock range of the table, memo, index and semaphore protocols.
+inline constexpr uint64_t kShareByteOffset = 0x7FFF'FFFF'0000'0000ULL;
+
+}  // namespace mw::platform

@@ -1,0 +1,286 @@
+// The real Env: POSIX files with Windows sharing semantics.
+//
+// Share modes are emulated with open-file-description (OFD) locks on one byte
+// at kShareByteOffset: a shared open holds a read lock there, an exclusive
+// open a write lock, both taken without waiting.  OFD locks belong to the open
+// file description, so two opens in one process exclude each other as two
+// Windows handles do, and closing one descriptor never drops another's locks.
+// Classic POSIX record locks (F_SETLK) and flock() must not be used here.
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdlib>
+#include <ctime>
+#include <thread>
+#include <vector>
+
+#include "platform/env.h"
+#include "platform/oscode.h"
+
+namespace mw::platform {
+namespace {
+
+int OfdLock(int fd, short type, uint64_t off, uint64_t len) {
+  struct flock fl = {};
+  fl.l_type = type;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = static_cast<off_t>(off);
+  fl.l_len = static_cast<off_t>(len);
+  fl.l_pid = 0;
+  for (;;) {
+    if (fcntl(fd, F_OFD_SETLK, &fl) == 0) return kOk;
+    if (errno != EINTR) return OsCodeFromErrno(errno, IoOp::kLock);
+  }
+}
+
+bool RangeFits(uint64_t off, uint64_t len) {
+  return off <= static_cast<uint64_t>(LLONG_MAX) && len <= static_cast<uint64_t>(LLONG_MAX) - off;
+}
+
+class PosixFile final : public File {
+ public:
+  PosixFile(int fd, bool writable) : fd_(fd), writable_(writable) {}
+  ~PosixFile() override { ::close(fd_); }
+
+  int ReadAt(uint64_t off, void* buf, size_t n, size_t* got) override {
+    *got = 0;
+    auto* p = static_cast<char*>(buf);
+    while (*got < n) {
+      ssize_t r = ::pread(fd_, p + *got, n - *got, static_cast<off_t>(off + *got));
+      if (r < 0) {
+        if (errno == EINTR) continue;
+        return OsCodeFromErrno(errno, IoOp::kRead);
+      }
+      if (r == 0) break;
+      *got += static_cast<size_t>(r);
+    }
+    return kOk;
+  }
+
+  int WriteAt(uint64_t off, const void* buf, size_t n) override {
+    if (!writable_) return kAccessDenied;
+    const auto* p = static_cast<const char*>(buf);
+    size_t done = 0;
+    while (done < n) {
+      ssize_t r = ::pwrite(fd_, p + done, n - done, static_cast<off_t>(off + done));
+      if (r < 0) {
+        if (errno == EINTR) continue;
+        return OsCodeFromErrno(errno, IoOp::kWrite);
+      }
+      if (r == 0) return kDiskWriteError;
+      done += static_cast<size_t>(r);
+    }
+    return kOk;
+  }
+
+  int Size(uint64_t* size) override {
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) return OsCodeFromErrno(errno, IoOp::kOther);
+    *size = static_cast<uint64_t>(st.st_size);
+    return kOk;
+  }
+
+  int Truncate(uint64_t size) override {
+    if (!writable_) return kAccessDenied;
+    if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) return OsCodeFromErrno(errno, IoOp::kWrite);
+    return kOk;
+  }
+
+  int Flush() override {
+    if (::fsync(fd_) != 0 && errno != EINVAL) return OsCodeFromErrno(errno, IoOp::kWrite);
+    return kOk;
+  }
+
+  int LockRange(uint64_t off, uint64_t len) override {
+    if (!RangeFits(off, len) || len == 0) return kLockViolation;
+    return OfdLock(fd_, F_WRLCK, off, len);
+  }
+
+  int UnlockRange(uint64_t off, uint64_t len) override {
+    if (!RangeFits(off, len) || len == 0) return kLockViolation;
+    return OfdLock(fd_, F_UNLCK, off, len);
+  }
+
+  int ModifiedDate(CalendarDate* date) override {
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) return OsCodeFromErrno(errno, IoOp::kOther);
+    struct tm tm;
+    time_t t = st.st_mtime;
+    localtime_r(&t, &tm);
+    *date = {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday};
+    return kOk;
+  }
+
+ private:
+  int fd_;
+  bool writable_;
+};
+
+std::pair<std::string, std::string> SplitPath(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return {".", path};
+  return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
+}
+
+class RealEnv final : public Env {
+ public:
+  int OpenFile(const std::string& path, Access access, Share share, Disposition disposition,
+               std::unique_ptr<File>* out) override {
+    out->reset();
+    const std::string real = ResolvePath(path);
+    int flags = O_CLOEXEC;
+    if (disposition != Disposition::kOpenExisting) flags |= O_CREAT;
+    bool writable = access == Access::kReadWrite;
+    // A read-only exclusive open still needs write access to hold the write
+    // lock that keeps everybody else out; fall back to a read lock when the
+    // file may not be opened for writing.
+    bool rw_for_lock = !writable && share == Share::kExclusive;
+    int fd = ::open(real.c_str(), flags | ((writable || rw_for_lock) ? O_RDWR : O_RDONLY), 0666);
+    if (fd < 0 && rw_for_lock && (errno == EACCES || errno == EROFS)) {
+      rw_for_lock = false;
+      fd = ::open(real.c_str(), flags | O_RDONLY, 0666);
+    }
+    if (fd < 0) return OsCodeFromErrno(errno, IoOp::kOpen);
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+      ::close(fd);
+      return kAccessDenied;
+    }
+    short type = (share == Share::kExclusive && (writable || rw_for_lock)) ? F_WRLCK : F_RDLCK;
+    if (OfdLock(fd, type, kShareByteOffset, 1) != kOk) {
+      ::close(fd);
+      return kSharingViolation;
+    }
+    if (disposition == Disposition::kCreateAlways && ::ftruncate(fd, 0) != 0) {
+      int code = OsCodeFromErrno(errno, IoOp::kWrite);
+      ::close(fd);
+      return code;
+    }
+    *out = std::make_unique<PosixFile>(fd, writable);
+    return kOk;
+  }
+
+  int DeleteFile(const std::string& path) override {
+    const std::string real = ResolvePath(path);
+    int fd = ::open(real.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) return OsCodeFromErrno(errno, IoOp::kOpen);
+    // Windows refuses to delete a file that is open; so do we.
+    if (OfdLock(fd, F_WRLCK, kShareByteOffset, 1) != kOk) {
+      ::close(fd);
+      return kSharingViolation;
+    }
+    int code = ::unlink(real.c_str()) == 0 ? kOk : OsCodeFromErrno(errno, IoOp::kOther);
+    ::close(fd);
+    return code;
+  }
+
+  bool FileExists(const std::string& path) override {
+    struct stat st;
+    return ::stat(ResolvePath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  }
+
+  std::string ResolvePath(const std::string& path) override {
+    struct stat st;
+    if (path.empty() || ::lstat(path.c_str(), &st) == 0) return path;
+    auto [dir, base] = SplitPath(path);
+    if (base.empty()) return path;
+    DIR* d = ::opendir(dir.c_str());
+    if (d == nullptr) return path;
+    std::string best;
+    while (struct dirent* e = ::readdir(d)) {
+      if (::strcasecmp(e->d_name, base.c_str()) == 0 && (best.empty() || best > e->d_name)) {
+        best = e->d_name;
+      }
+    }
+    ::closedir(d);
+    if (best.empty()) return path;
+    return path.substr(0, path.size() - base.size()) + best;
+  }
+
+  int CreateDirectories(const std::string& path) override {
+    std::string cur;
+    size_t pos = 0;
+    while (pos <= path.size()) {
+      size_t next = path.find('/', pos);
+      if (next == std::string::npos) next = path.size();
+      cur = path.substr(0, next);
+      if (!cur.empty() && ::mkdir(cur.c_str(), 0777) != 0 && errno != EEXIST) {
+        return OsCodeFromErrno(errno, IoOp::kOther);
+      }
+      pos = next + 1;
+    }
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return kPathNotFound;
+    return kOk;
+  }
+
+  int FreeDiskSpace(const std::string& dir, uint64_t* bytes) override {
+    struct statvfs vfs;
+    if (::statvfs(dir.empty() ? "." : dir.c_str(), &vfs) != 0) return OsCodeFromErrno(errno, IoOp::kOther);
+    *bytes = static_cast<uint64_t>(vfs.f_bavail) * vfs.f_frsize;
+    return kOk;
+  }
+
+  int CreateTempFile(std::string* path, std::unique_ptr<File>* out) override {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/TZPXXXXXX";
+    std::vector<char> buf(templ.begin(), templ.end());
+    buf.push_back('\0');
+    int fd = ::mkstemp(buf.data());
+    if (fd < 0) return OsCodeFromErrno(errno, IoOp::kOpen);
+    ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    OfdLock(fd, F_WRLCK, kShareByteOffset, 1);
+    *path = buf.data();
+    *out = std::make_unique<PosixFile>(fd, true);
+    return kOk;
+  }
+
+  CalendarDate Today() override {
+    time_t t = std::time(nullptr);
+    struct tm tm;
+    localtime_r(&t, &tm);
+    return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday};
+  }
+
+  uint64_t TickMs() override {
+    using namespace std::chrono;
+    return static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+  }
+
+  void SleepMs(unsigned ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+  std::string ProgramDir() override {
+    char buf[PATH_MAX + 1];
+    ssize_t n = ::readlink("/proc/self/exe", buf, PATH_MAX);
+    if (n <= 0) return "./";
+    std::string exe(buf, static_cast<size_t>(n));
+    size_t slash = exe.find_last_of('/');
+    return slash == std::string::npos ? "./" : exe.substr(0, slash + 1);
+  }
+};
+
+Env* g_current = nullptr;
+
+}  // namespace
+
+Env* PosixEnv() {
+  static RealEnv env;
+  return &env;
+}
+
+Env* CurrentEnv() { return g_current != nullptr ? g_current : PosixEnv(); }
+
+Env* SetCurrentEnv(Env* env) {
+  Env* prev = CurrentEnv();
+  g_current = env;
+  return prev;
+}
+
+}  // namespace mw::platform
