@@ -28,6 +28,10 @@ DateSettings& CurrentDateSettings();
 // then the system's short date format decides code and century switch, and
 // SetDateFormat runs.
 void DateStartup(const platform::Locale& locale, int current_year);
+// The two rules of start-up: the code for a language ("de_DE", "en_US"),
+// and the code for a system short date format and separator.
+int InitialDateCode(std::string_view language);
+int DateCodeFromShortDate(std::string_view short_date_format, char date_separator);
 // Stores the code (above 8 -> 0) and sets the application's short date
 // format and separator to the code's picture.
 void SetDateFormat(int code);
@@ -42,11 +46,13 @@ int DateTextLength();
 // True when text holds only spaces and the current separator.
 bool IsBlankDateText(std::string_view text);
 
-// Validate: true and *normalized set to the text in the current picture.
+// Validate: true and *normalized (when given) set to the text in the
+// current picture, with four year digits when the century switch is on.
 bool ValidateDate(std::string_view text, std::string* normalized);
 // YYYYMMDD, or eight spaces for an empty or invalid date.
 std::string DateToStored(std::string_view text);
-// YYYYMMDD -> text in the current picture; blanks -> blank picture.
+// YYYYMMDD -> text in the current picture; blanks or other non-digits ->
+// blank picture.
 std::string DateFromStored(std::string_view stored);
 
 // Days since 30 December 1899 (the platform's date value); 0 for empty or
@@ -55,12 +61,14 @@ int32_t DateToValue(std::string_view text);
 // The reverse: text in the current picture; 0 gives the blank picture.
 std::string DateFromValue(int32_t value);
 
-// 1 = Sunday ... 7 = Saturday; 0 for an empty date.
+// 1 = Sunday ... 7 = Saturday; 0 for an empty or invalid date.
 int DayOfWeek(std::string_view text);
 // Padded names from the current language's tables (OEM code page bytes);
 // spaces for an empty date.
 std::string DayName(std::string_view text);
 std::string MonthName(std::string_view text);
+// The fields by their positions in the picture, 0 where not numeric; a
+// two-digit year goes through the century window.
 int DateDay(std::string_view text);
 int DateMonth(std::string_view text);
 int DateYear(std::string_view text);

@@ -1,0 +1,373 @@
+// Positioning: GO, GoTop, GoBottom, SKIP, visibility, LOCATE.
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+#include "dbf/datetext.h"
+#include "dbf/error.h"
+#include "dbf/recordcodec.h"
+#include "dbf/workarea.h"
+#include "platform/codepage.h"
+
+namespace mw::dbf {
+using namespace internal;
+
+namespace internal {
+
+bool ReadRecord(WorkArea& a, uint32_t n) {
+  Table& t = *a.table;
+  if (n < 1 || n > t.rec_count) {
+    RecordError(212, "Invalid record number = " + std::to_string(n) + " (" + t.file_name + ")  [GetDbfRecord]");
+    return false;
+  }
+  size_t got = 0;
+  int rc = t.file->ReadAt(t.RecordOffset(n), t.record.data(), t.record_length, &got);
+  if (rc != 0) {
+    RecordError(static_cast<uint16_t>(rc), "File:  " + t.file_name + "  [GetDbfRecord]");
+    return false;
+  }
+  if (got < t.record_length) {
+    RecordError(213, "File:  " + t.file_name + "  [GetDbfRecord]");
+    return false;
+  }
+  t.recno = n;
+  t.bof = t.eof = false;
+  if (t.translate_oem) platform::OemToAnsi(t.record.data() + 1, t.record_length - 1);
+  DecodeRecord(t, a.buf);
+  return true;
+}
+
+bool Visible(WorkArea& a, int slot) {
+  if (a.hide_deleted && a.table->record[0] == '*') return false;
+  if (a.filter_cb != nullptr) {
+    int saved = E().current;
+    E().current = slot;
+    bool pass = a.filter_cb(a.filter_ctx, slot);
+    E().current = saved;
+    return pass;
+  }
+  if (a.filter_expr != nullptr && E().expr.evaluate_logical != nullptr) {
+    int saved = E().current;
+    E().current = slot;
+    bool pass = E().expr.evaluate_logical(a.filter_expr);
+    E().current = saved;
+    return pass;
+  }
+  return true;
+}
+
+}  // namespace internal
+
+namespace {
+
+bool Ordered(WorkArea& a) { return a.index && a.index->HasOrder(); }
+
+uint32_t First(WorkArea& a) { return Ordered(a) ? a.index->FirstInOrder() : (a.table->rec_count ? 1 : 0); }
+uint32_t Last(WorkArea& a) { return Ordered(a) ? a.index->LastInOrder() : a.table->rec_count; }
+
+uint32_t Next(WorkArea& a) {
+  if (Ordered(a)) return a.index->NextInOrder();
+  int64_t n = a.table->recno + 1;
+  return n <= a.table->rec_count ? static_cast<uint32_t>(n) : 0;
+}
+
+uint32_t Prior(WorkArea& a) {
+  if (Ordered(a)) return a.index->PriorInOrder();
+  int64_t n = std::min<int64_t>(a.table->recno, static_cast<int64_t>(a.table->rec_count) + 1) - 1;
+  return n >= 1 ? static_cast<uint32_t>(n) : 0;
+}
+
+// Moves from record n onwards (forward or backward) to the first visible
+// record; 0 when it ran off the end.
+uint32_t SettleOnVisible(WorkArea& a, uint32_t n, bool forward) {
+  int slot = CurNo();
+  while (n != 0) {
+    if (!ReadRecord(a, n)) return 0;
+    if (Visible(a, slot)) return n;
+    if (forward) RefreshCount(*a.table);
+    n = forward ? Next(a) : Prior(a);
+  }
+  return 0;
+}
+
+void EndOfFileBoth(WorkArea& a) {
+  PlaceAtEof(a);
+  a.table->bof = true;
+}
+
+std::string ValueTextFor(const FieldDef& f, const std::string& value) {
+  switch (f.type) {
+    case 'D': return DateToStored(value);
+    case 'N':
+    case 'F': return FormatNumber(ParseNumber(value.data(), value.size()), f.length, f.decimals);
+    case 'L': {
+      char c = value.empty() ? 'F' : value[0];
+      return (c == 'T' || c == 't' || c == 'Y' || c == 'y' || c == '1') ? "T" : "F";
+    }
+    default: return value;
+  }
+}
+
+bool LocateMatches(WorkArea& a, const LocateState& s) {
+  const FieldDef& f = a.table->fields[static_cast<size_t>(s.field - 1)];
+  std::string text;
+  if (f.type == 'M') {
+    text = ReadMemoText(a, f);
+  } else {
+    text.assign(a.table->record.data() + f.offset, f.length);
+  }
+  if (s.nocase) text = platform::AnsiUpper(text);
+  if (f.type == 'M') {
+    // A memo matches when one of its lines holds the search text.
+    size_t start = 0;
+    while (start <= text.size()) {
+      size_t end = text.find_first_of("\r\n", start);
+      if (end == std::string::npos) end = text.size();
+      if (std::string_view(text).substr(start, end - start).find(s.text) != std::string_view::npos) return true;
+      start = end + 1;
+    }
+    return false;
+  }
+  if (s.contained) return text.find(s.text) != std::string::npos;
+  if (!s.exact && text.size() > s.text.size()) text.resize(s.text.size());
+  return text == s.text;
+}
+
+bool LocateFrom(WorkArea& a, uint32_t start) {
+  const LocateState& s = a.locate;
+  int slot = CurNo();
+  for (uint32_t n = start; n >= 1 && n <= a.table->rec_count; ++n) {
+    if (!ReadRecord(a, n)) return false;
+    if (LocateMatches(a, s) && Visible(a, slot)) return true;
+  }
+  // No match: the work area stands at end of file.
+  RefreshCount(*a.table);
+  PlaceAtEof(a);
+  return false;
+}
+
+}  // namespace
+
+void GoTop() {
+  Table* t = Need("GoTop");
+  if (t == nullptr || t->rec_count == 0) return;
+  WorkArea& a = Cur();
+  if (SettleOnVisible(a, First(a), true) == 0 && ErrorCode() == 0) EndOfFileBoth(a);
+  CallHook(a, CurNo());
+}
+
+void GoBottom() {
+  Table* t = Need("GoBottom");
+  if (t == nullptr) return;
+  RefreshCount(*t);
+  if (t->rec_count == 0) return;
+  WorkArea& a = Cur();
+  if (SettleOnVisible(a, Last(a), false) == 0 && ErrorCode() == 0) EndOfFileBoth(a);
+  CallHook(a, CurNo());
+}
+
+bool GO(int64_t n) {
+  Table* t = Need("GO");
+  if (t == nullptr) return false;
+  WorkArea& a = Cur();
+  if (n > t->rec_count) RefreshCount(*t);
+  std::string msg = "Invalid record number = " + std::to_string(n) + " Database \"" + t->file_name + "\" [GO]";
+  if (t->rec_count == 0) {
+    EndOfFileBoth(a);
+    RecordError(212, msg);
+    return false;
+  }
+  if (n >= 1 && n <= t->rec_count) {
+    bool ok = ReadRecord(a, static_cast<uint32_t>(n));
+    CallHook(a, CurNo());
+    return ok;
+  }
+  PlaceAtEof(a);
+  RecordError(212, msg);
+  return false;
+}
+
+void SKIP(int64_t n) {
+  Table* t = Need("SKIP");
+  if (t == nullptr) return;
+  WorkArea& a = Cur();
+  if (n == 0) {
+    RefreshRecord();
+    return;
+  }
+  if (n > 0 && t->eof && t->rec_count > 0) {
+    RecordError(212, "Database \"" + t->file_name + "\" is past EOF. [SKIP]");
+    return;
+  }
+  RefreshCount(*t);
+  if (t->rec_count == 0) {
+    EndOfFileBoth(a);
+    RecordError(212, "Database \"" + t->file_name + "\" is empty. [SKIP]");
+    return;
+  }
+  if (n < 0 && t->bof) return;
+  bool forward = n > 0;
+  int64_t left = forward ? n : -n;
+  int slot = CurNo();
+  if (!forward && t->eof) {
+    // From end of file the step back lands on the last record.
+    uint32_t last = Last(a);
+    if (last == 0 || !ReadRecord(a, last)) return;
+    if (Visible(a, slot)) --left;
+  }
+  while (left > 0) {
+    if (forward) RefreshCount(*t);
+    uint32_t next = forward ? Next(a) : Prior(a);
+    if (next == 0) {
+      if (forward) {
+        PlaceAtEof(a);
+      } else {
+        GoTop();
+        if (Cur().table) Cur().table->bof = true;
+      }
+      CallHook(a, slot);
+      return;
+    }
+    if (!ReadRecord(a, next)) return;
+    if (Visible(a, slot)) --left;
+  }
+  CallHook(a, slot);
+}
+
+void RefreshRecord() {
+  Table* t = CurrentTable();
+  if (t == nullptr) return;
+  WorkArea& a = Cur();
+  if (t->eof || t->rec_count == 0 || t->recno < 1) {
+    ClearBuffers(a);
+    return;
+  }
+  bool bof = t->bof;
+  ReadRecord(a, static_cast<uint32_t>(t->recno));
+  t->bof = bof;
+}
+
+bool dEOF() {
+  Table* t = Need("dEOF");
+  return t == nullptr || t->eof;
+}
+
+bool dBOF() {
+  Table* t = Need("dBOF");
+  return t == nullptr || t->bof;
+}
+
+int64_t RecNo() {
+  Table* t = Need("RecNo");
+  return t == nullptr ? 0 : t->recno;
+}
+
+uint32_t RecCount() {
+  Table* t = Need("RecCount");
+  if (t == nullptr) return 0;
+  RefreshCount(*t);
+  return t->rec_count;
+}
+
+size_t RecSize() {
+  Table* t = Need("RecSize");
+  return t == nullptr ? 0 : Cur().buf_size;
+}
+
+bool SetIgnoreDel(bool on) {
+  Table* t = Need("SetIgnoreDel");
+  if (t == nullptr) return false;
+  bool prev = Cur().hide_deleted;
+  Cur().hide_deleted = on;
+  RefreshRecord();
+  return prev;
+}
+
+void Set_Filter_ToCB(FilterCallback callback, void* context) {
+  if (Need("Set_Filter_ToCB") == nullptr) return;
+  WorkArea& a = Cur();
+  if (a.filter_expr != nullptr && E().expr.release != nullptr) E().expr.release(a.filter_expr);
+  a.filter_expr = nullptr;
+  a.filter_cb = callback;
+  a.filter_ctx = context;
+}
+
+bool Set_Filter_To(const std::string& expression) {
+  if (Need("Set_Filter_To") == nullptr) return false;
+  WorkArea& a = Cur();
+  if (a.filter_expr != nullptr && E().expr.release != nullptr) E().expr.release(a.filter_expr);
+  a.filter_expr = nullptr;
+  a.filter_cb = nullptr;
+  if (Trim(expression).empty()) return true;
+  if (E().expr.compile == nullptr) {
+    RecordError(220, "No expression support installed [Set_Filter_To]");
+    return false;
+  }
+  a.filter_expr = E().expr.compile(expression);
+  return a.filter_expr != nullptr;
+}
+
+bool RecordVisible() {
+  Table* t = CurrentTable();
+  if (t == nullptr || t->eof) return false;
+  return Visible(Cur(), CurNo());
+}
+
+void SetRecordChangeHook(RecordChangeHook hook) {
+  if (Need("SetRecordChangeHook") == nullptr) return;
+  Cur().hook = std::move(hook);
+}
+
+bool LOCATE(const std::string& field, const std::string& value, const std::string& options) {
+  Table* t = Need("LOCATE");
+  if (t == nullptr) return false;
+  WorkArea& a = Cur();
+  LocateState s;
+  std::string name = " " + platform::AnsiUpper(field) + " " + platform::AnsiUpper(options) + " ";
+  auto take = [&name](const char* kw) {
+    std::string k = std::string(" ") + kw + " ";
+    size_t at = name.find(k);
+    if (at == std::string::npos) return false;
+    name.erase(at, k.size() - 1);
+    return true;
+  };
+  s.nocase = take("NOCASE");
+  s.exact = take("EXACT");
+  s.contained = take("CONTAINED");
+  name = Trim(name);
+  if (name.empty()) {
+    RecordError(220, "No field name specified [Locate/Count/Sum]");
+    return false;
+  }
+  s.field = FieldNo(name);
+  if (s.field == 0) {
+    RecordError(220, "Unrecognized field name [Locate/Count/Sum(" + name + ")]");
+    return false;
+  }
+  const FieldDef& f = t->fields[static_cast<size_t>(s.field - 1)];
+  s.text = ValueTextFor(f, value);
+  if (!s.exact) s.text.erase(s.text.find_last_not_of(' ') + 1);
+  if (s.nocase) s.text = platform::AnsiUpper(s.text);
+  s.active = true;
+  a.locate = s;
+  RefreshCount(*t);
+  bool found = LocateFrom(a, 1);
+  CallHook(a, CurNo());
+  return found;
+}
+
+bool Continue() {
+  Table* t = Need("Continue");
+  if (t == nullptr) return false;
+  WorkArea& a = Cur();
+  if (!a.locate.active) {
+    RecordError(220, "Call to CONTINUE not preceeded by call to LOCATE. [Continue]");
+    return false;
+  }
+  RefreshCount(*t);
+  bool found = t->eof ? false : LocateFrom(a, static_cast<uint32_t>(t->recno) + 1);
+  CallHook(a, CurNo());
+  return found;
+}
+
+}  // namespace mw::dbf

@@ -1,0 +1,183 @@
+#include "dbf/recordcodec.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "dbf/datetext.h"
+
+namespace mw::dbf {
+namespace {
+
+int32_t ClampToInt32(double v) {
+  if (!(v == v)) return 0;  // NaN
+  if (v >= static_cast<double>(std::numeric_limits<int32_t>::max())) return std::numeric_limits<int32_t>::max();
+  if (v <= static_cast<double>(std::numeric_limits<int32_t>::min())) return std::numeric_limits<int32_t>::min();
+  return static_cast<int32_t>(v);
+}
+
+template <typename T>
+T Load(const uint8_t* p) {
+  T v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+template <typename T>
+void Store(uint8_t* p, T v) {
+  std::memcpy(p, &v, sizeof v);
+}
+
+}  // namespace
+
+bool NumberHasDouble(const FieldDef& f) { return f.decimals > 0; }
+
+std::string FormatNumber(double value, int width, int dec) {
+  if (width <= 0) return {};
+  char buf[400];
+  if (!std::isfinite(value) || std::fabs(value) >= 1e300) return std::string(static_cast<size_t>(width), '*');
+  auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, std::max(dec, 0));
+  if (res.ec != std::errc()) return std::string(static_cast<size_t>(width), '*');
+  std::string s(buf, res.ptr);
+  // Never store a negative zero such as "-0.00".
+  if (s[0] == '-' && s.find_first_not_of("-0.") == std::string::npos) s.erase(0, 1);
+  if (static_cast<int>(s.size()) > width) return std::string(static_cast<size_t>(width), '*');
+  return std::string(static_cast<size_t>(width) - s.size(), ' ') + s;
+}
+
+double ParseNumber(const char* text, size_t len) {
+  size_t b = 0, e = len;
+  while (b < e && (text[b] == ' ' || text[b] == '\0')) ++b;
+  while (e > b && (text[e - 1] == ' ' || text[e - 1] == '\0')) --e;
+  if (b < e && text[b] == '+') ++b;
+  double v = 0;
+  auto res = std::from_chars(text + b, text + e, v);
+  if (res.ec != std::errc() || !std::isfinite(v)) return 0;
+  return v;
+}
+
+void DecodeRecord(const Table& t, uint8_t* buf) {
+  const char* rec = t.record.data();
+  buf[0] = rec[0] == '*' ? 1 : 0;
+  for (const FieldDef& f : t.fields) {
+    const char* src = rec + f.offset;
+    uint8_t* dst = buf + f.buf_offset;
+    switch (f.type) {
+      case 'C':
+        dst[0] = f.length;
+        std::memcpy(dst + 1, src, f.length);
+        break;
+      case 'D': {
+        std::string text = DateFromStored(std::string_view(src, std::min<size_t>(f.length, 8)));
+        if (text.size() > 10) text.resize(10);
+        dst[0] = static_cast<uint8_t>(text.size());
+        std::memset(dst + 1, ' ', 10);
+        std::memcpy(dst + 1, text.data(), text.size());
+        break;
+      }
+      case 'N':
+      case 'F': {
+        double v = ParseNumber(src, f.length);
+        if (NumberHasDouble(f)) {
+          Store<double>(dst, v);
+        } else {
+          Store<int32_t>(dst, ClampToInt32(v));
+        }
+        break;
+      }
+      case 'L':
+        dst[0] = (*src == 'T' || *src == 'Y' || *src == 't' || *src == 'y') ? 1 : 0;
+        break;
+      default:  // M
+        Store<int32_t>(dst, ClampToInt32(ParseNumber(src, f.length)));
+        break;
+    }
+  }
+}
+
+void EncodeRecord(Table& t, const uint8_t* buf) {
+  char* rec = t.record.data();
+  rec[0] = buf[0] ? '*' : ' ';
+  for (const FieldDef& f : t.fields) {
+    char* dst = rec + f.offset;
+    const uint8_t* src = buf + f.buf_offset;
+    switch (f.type) {
+      case 'C': {
+        size_t n = std::min<size_t>(src[0], f.length);
+        std::memcpy(dst, src + 1, n);
+        std::memset(dst + n, ' ', f.length - n);
+        break;
+      }
+      case 'D': {
+        std::string text(reinterpret_cast<const char*>(src + 1), std::min<size_t>(src[0], 10));
+        // Only a valid date reaches the file; anything else is stored blank.
+        std::string normalized;
+        std::string stored = ValidateDate(text, &normalized) ? DateToStored(normalized) : std::string(8, ' ');
+        std::memset(dst, ' ', f.length);
+        std::memcpy(dst, stored.data(), std::min<size_t>(stored.size(), f.length));
+        break;
+      }
+      case 'N':
+      case 'F': {
+        double v = NumberHasDouble(f) ? Load<double>(src) : Load<int32_t>(src);
+        std::string s = FormatNumber(v, f.length, f.decimals);
+        std::memcpy(dst, s.data(), f.length);
+        break;
+      }
+      case 'L':
+        *dst = src[0] ? 'T' : 'F';
+        break;
+      default: {  // M
+        std::string s = FormatNumber(Load<int32_t>(src), f.length, 0);
+        std::memcpy(dst, s.data(), f.length);
+        break;
+      }
+    }
+  }
+}
+
+std::string GetFieldText(const FieldDef& f, const uint8_t* buf) {
+  const uint8_t* p = buf + f.buf_offset;
+  size_t max = f.type == 'D' ? 10 : f.length;
+  return std::string(reinterpret_cast<const char*>(p + 1), std::min<size_t>(p[0], max));
+}
+
+void SetFieldText(const FieldDef& f, uint8_t* buf, const std::string& text) {
+  uint8_t* p = buf + f.buf_offset;
+  if (f.type == 'D') {
+    size_t n = std::min<size_t>(text.size(), 10);
+    p[0] = static_cast<uint8_t>(n);
+    std::memset(p + 1, ' ', 10);
+    std::memcpy(p + 1, text.data(), n);
+    return;
+  }
+  size_t n = std::min<size_t>(text.size(), f.length);
+  p[0] = f.length;
+  std::memcpy(p + 1, text.data(), n);
+  std::memset(p + 1 + n, ' ', f.length - n);
+}
+
+double GetFieldNumber(const FieldDef& f, const uint8_t* buf) {
+  const uint8_t* p = buf + f.buf_offset;
+  if ((f.type == 'N' || f.type == 'F') && NumberHasDouble(f)) return Load<double>(p);
+  return Load<int32_t>(p);
+}
+
+void SetFieldNumber(const FieldDef& f, uint8_t* buf, double value) {
+  uint8_t* p = buf + f.buf_offset;
+  if ((f.type == 'N' || f.type == 'F') && NumberHasDouble(f)) {
+    Store<double>(p, value);
+  } else {
+    Store<int32_t>(p, ClampToInt32(value));
+  }
+}
+
+int32_t GetFieldInt(const FieldDef& f, const uint8_t* buf) { return ClampToInt32(GetFieldNumber(f, buf)); }
+void SetFieldInt(const FieldDef& f, uint8_t* buf, int32_t value) { SetFieldNumber(f, buf, value); }
+
+bool GetFieldLogical(const FieldDef& f, const uint8_t* buf) { return buf[f.buf_offset] != 0; }
+void SetFieldLogical(const FieldDef& f, uint8_t* buf, bool value) { buf[f.buf_offset] = value ? 1 : 0; }
+
+}  // namespace mw::dbf

@@ -1,0 +1,41 @@
+// Record <-> field buffer.
+//
+// Field buffer layout, in field order after one deletion-flag byte:
+//   C     length byte (= field length) + the stored characters
+//   D     length byte + date text in the current picture (at most 10)
+//   N, F  8-byte double with decimals, 4-byte int32 without
+//   L     one byte, 0 or 1
+//   M     4-byte int32 memo block number
+// Multi-byte values are in host order and unaligned (use memcpy).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "dbf/table.h"
+
+namespace mw::dbf {
+
+// record -> field buffer (the record's text already in ANSI).
+void DecodeRecord(const Table& t, uint8_t* buf);
+// field buffer -> record.
+void EncodeRecord(Table& t, const uint8_t* buf);
+
+// Number as stored: right-justified in width with exactly dec decimals, '.'
+// as the point; all '*' when it does not fit.
+std::string FormatNumber(double value, int width, int dec);
+// Parses a stored number (blanks around it); '*'-filled or garbage gives 0.
+double ParseNumber(const char* text, size_t len);
+
+// Typed access to one field of a field buffer.
+std::string GetFieldText(const FieldDef& f, const uint8_t* buf);  // C, D as stored in the buffer
+void SetFieldText(const FieldDef& f, uint8_t* buf, const std::string& text);
+double GetFieldNumber(const FieldDef& f, const uint8_t* buf);       // N, F, and M block numbers
+void SetFieldNumber(const FieldDef& f, uint8_t* buf, double value);
+bool GetFieldLogical(const FieldDef& f, const uint8_t* buf);
+void SetFieldLogical(const FieldDef& f, uint8_t* buf, bool value);
+int32_t GetFieldInt(const FieldDef& f, const uint8_t* buf);
+void SetFieldInt(const FieldDef& f, uint8_t* buf, int32_t value);
+bool NumberHasDouble(const FieldDef& f);
+
+}  // namespace mw::dbf

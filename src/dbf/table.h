@@ -1,0 +1,90 @@
+// Table file format and the descriptor of an open table.
+//
+// Layout (all integers little-endian):
+//   header     32 bytes: version, YY MM DD of last update, record count (u32),
+//              header length (u16), record length (u16), 16 reserved bytes
+//              (16-27 preserved on rewrite), production index flag at 28,
+//              language driver at 29.
+//   fields     32-byte descriptors: name (11, zero padded), type, 4 zero,
+//              length, decimals, 14 zero; then one 0x0D.
+//   records    deletion byte (' ' or '*') + fields, no separators, starting
+//              at the header length.
+//   0x1A       after the last record.
+// Level 2 (0x02) and level 7 (0x04, 0x8C) tables are read too; see
+// docs/dbf-format.md.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/env.h"
+
+namespace mw::dbf {
+
+struct FieldDef {
+  std::string name;  // upper case, at most 11 characters
+  char type = 'C';   // C D F L M N (B, G and P read as M)
+  uint8_t length = 0;
+  uint8_t decimals = 0;
+  uint32_t offset = 0;      // in the record; the deletion byte is at 0
+  uint32_t buf_offset = 0;  // in the field buffer; the deletion flag is at 0
+  uint32_t buf_size = 0;
+};
+
+// Size of a field in the field buffer.
+uint32_t FieldBufferSize(const FieldDef& f);
+
+enum class TableState { kClosed = 0, kOpen = 1, kChanged = 2, kAppended = 3 };
+enum class LockState { kNone = 0, kFile = 1, kAppend = 2, kRecords = 3 };
+
+class MemoFile;
+
+struct Table {
+  Table();
+  ~Table();
+  std::string file_name;
+  std::unique_ptr<platform::File> file;
+  uint8_t header[32] = {};
+  uint8_t version = 0;
+  bool has_memo = false;
+  uint32_t header_length = 0;
+  uint32_t record_length = 0;
+  std::vector<FieldDef> fields;
+  std::vector<char> record;  // the raw record, text in ANSI when translated
+  uint32_t rec_count = 0;
+  int64_t recno = 0;
+  bool bof = true;
+  bool eof = true;
+  std::string last_update;  // YYYYMMDD
+  bool translate_oem = false;
+  bool exclusive = false;
+  bool read_only = false;
+  TableState state = TableState::kClosed;
+  LockState lock_state = LockState::kNone;
+  std::deque<uint32_t> locks;  // locked record numbers, most recent first
+  std::unique_ptr<MemoFile> memo;
+
+  bool IsLevel2() const { return version == 0x02; }
+  uint64_t RecordOffset(uint32_t n) const {
+    return header_length + static_cast<uint64_t>(n - 1) * record_length;
+  }
+};
+
+// Version bytes accepted on reading.
+bool AcceptedVersion(uint8_t v);
+bool IsLevel7(uint8_t v);
+
+// Decodes the descriptors that follow the 32-byte header (level 3 and 7) or
+// sit inside the 521-byte level-2 header.  area/size: the bytes after offset
+// 32 (level 7: starting with the 36-byte language block) or, for level 2,
+// the 512 bytes from offset 8.  Returns 0, 222 (terminator first) or 211
+// with *bad_name/*bad_type set.
+int DecodeDescriptors(uint8_t version, const uint8_t* area, size_t size, size_t count,
+                      std::vector<FieldDef>* fields, std::string* bad_name, char* bad_type);
+// Offsets and buffer positions of every field; returns the field buffer size.
+size_t LayoutFields(std::vector<FieldDef>* fields);
+
+}  // namespace mw::dbf

@@ -1,0 +1,73 @@
+// Internal: the engine's process-wide state shared by the command files.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dbf/engine.h"
+#include "dbf/table.h"
+
+namespace mw::dbf::internal {
+
+struct LocateState {
+  bool active = false;
+  int field = 0;  // 1-based
+  std::string text;
+  bool nocase = false;
+  bool exact = false;
+  bool contained = false;
+};
+
+struct WorkArea {
+  std::unique_ptr<Table> table;
+  std::string alias;
+  std::vector<uint8_t> own_buffer;
+  uint8_t* buf = nullptr;
+  size_t buf_size = 0;
+  std::vector<uint8_t> swap;
+  std::unique_ptr<AreaIndex> index;
+  FilterCallback filter_cb = nullptr;
+  void* filter_ctx = nullptr;
+  void* filter_expr = nullptr;
+  bool hide_deleted = false;
+  RecordChangeHook hook;
+  LocateState locate;
+};
+
+struct Engine {
+  WorkArea areas[kWorkAreas + 1];  // index 0 unused
+  int current = 1;
+  ExprHooks expr;
+  uint8_t new_version = 0x8B;
+};
+
+Engine& E();
+WorkArea& Cur();
+int CurNo();
+
+// The current table, or nullptr after recording 215 for command.
+Table* Need(const char* command);
+// Shared table whose count follows the file size.
+void RefreshCount(Table& t);
+// GetDbfRecord: reads record n into the record and field buffers.
+bool ReadRecord(WorkArea& a, uint32_t n);
+// PutDbfRecord: writes the record buffer as record n.
+bool WriteRecord(WorkArea& a, uint32_t n);
+// End of file: record count + 1, blank buffers, EOF set.
+void PlaceAtEof(WorkArea& a);
+bool Visible(WorkArea& a, int slot);
+void ClearBuffers(WorkArea& a);
+void CallHook(WorkArea& a, int slot);
+void CloseArea(int slot);
+// Close-time header rewrite: date, count, and the end marker after appends.
+int RewriteHeader(Table& t);
+std::string WithDefaultExtension(const std::string& file, const char* ext);
+// Opens the memo file of a table whose version says it has one.
+bool OpenMemoFor(Table& t);
+// The text of a memo field of the current record ("" when none).
+std::string ReadMemoText(WorkArea& a, const FieldDef& f);
+std::string ToUpperAscii(std::string s);
+std::string Trim(const std::string& s);
+
+}  // namespace mw::dbf::internal

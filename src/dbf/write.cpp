@@ -1,0 +1,227 @@
+// Writing records and reading field definitions of the current work area.
+#include <cstring>
+
+#include "dbf/datetext.h"
+#include "dbf/error.h"
+#include "dbf/lock.h"
+#include "dbf/recordcodec.h"
+#include "dbf/workarea.h"
+#include "platform/codepage.h"
+
+namespace mw::dbf {
+using namespace internal;
+
+namespace internal {
+
+bool WriteRecord(WorkArea& a, uint32_t n) {
+  Table& t = *a.table;
+  const uint32_t old_count = t.rec_count;
+  const int64_t old_recno = t.recno;
+  const TableState old_state = t.state;
+  if (n > t.rec_count) {
+    n = t.rec_count + 1;
+    t.rec_count = n;
+    t.recno = n;
+    t.state = TableState::kAppended;
+  } else if (t.state != TableState::kAppended) {
+    t.state = TableState::kChanged;
+  }
+  if (t.translate_oem) platform::AnsiToOem(t.record.data() + 1, t.record_length - 1);
+  int rc = t.file->WriteAt(t.RecordOffset(n), t.record.data(), t.record_length);
+  if (t.translate_oem) platform::OemToAnsi(t.record.data() + 1, t.record_length - 1);
+  if (rc != 0) {
+    // A record that never reached the file must not be counted.
+    t.rec_count = old_count;
+    t.recno = old_recno;
+    t.state = old_state;
+    RecordError(static_cast<uint16_t>(rc), "File:  " + t.file_name + " [Replace/Append/PutDbfRecord]");
+    return false;
+  }
+  return true;
+}
+
+}  // namespace internal
+
+namespace {
+
+bool SharedWrite(const Table& t) { return !t.exclusive && CurrentLockSettings().network_locking; }
+
+bool HoldsRecordLock(const Table& t) {
+  if (t.lock_state == LockState::kFile) return true;
+  if (t.lock_state != LockState::kRecords) return false;
+  for (uint32_t n : t.locks) {
+    if (n == t.recno) return true;
+  }
+  return false;
+}
+
+bool WriteDeletionFlag(WorkArea& a, bool deleted, const char* command) {
+  Table& t = *a.table;
+  char flag = deleted ? '*' : ' ';
+  int rc = t.file->WriteAt(t.RecordOffset(static_cast<uint32_t>(t.recno)), &flag, 1);
+  if (rc != 0) {
+    RecordError(static_cast<uint16_t>(rc), "File:  " + t.file_name + " [" + command + "]");
+    return false;
+  }
+  t.record[0] = flag;
+  a.buf[0] = deleted ? 1 : 0;
+  if (t.state != TableState::kAppended) t.state = TableState::kChanged;
+  return true;
+}
+
+const FieldDef* FieldAt(int i, const char* what) {
+  Table* t = Need(what);
+  if (t == nullptr) return nullptr;
+  if (i < 1 || i > static_cast<int>(t->fields.size())) {
+    RecordError(220, std::string("Invalid field number. [") + what + "(" + std::to_string(i) + ")]");
+    return nullptr;
+  }
+  return &t->fields[static_cast<size_t>(i - 1)];
+}
+
+}  // namespace
+
+bool APPEND() {
+  ClearError();
+  Table* t = Need("APPEND");
+  if (t == nullptr) return false;
+  WorkArea& a = Cur();
+  if (SharedWrite(*t) && t->lock_state != LockState::kAppend && t->lock_state != LockState::kFile) {
+    RecordError(5, "File must be locked to append: " + t->file_name + " [APPEND]");
+    return false;
+  }
+  RefreshCount(*t);
+  EncodeRecord(*t, a.buf);
+  if (a.index) a.index->BeforeAppend();
+  if (!WriteRecord(a, t->rec_count + 1)) return false;
+  DecodeRecord(*t, a.buf);
+  if (a.index) a.index->AfterAppend();
+  t->bof = t->eof = false;
+  CallHook(a, CurNo());
+  return ErrorCode() == 0;
+}
+
+bool REPLACE() {
+  ClearError();
+  Table* t = Need("REPLACE");
+  if (t == nullptr) return false;
+  WorkArea& a = Cur();
+  if (t->recno <= 0) {
+    RecordError(212, "Database \"" + t->file_name + "\" is empty. [REPLACE]");
+    return false;
+  }
+  if (t->recno > t->rec_count) {
+    RecordError(212, "Database \"" + t->file_name + "\" is at EOF. [REPLACE]");
+    return false;
+  }
+  if (SharedWrite(*t) && !HoldsRecordLock(*t)) {
+    RecordError(1200, "Record #" + std::to_string(t->recno) + " in " + t->file_name + " [REPLACE]");
+    return false;
+  }
+  const uint32_t n = static_cast<uint32_t>(t->recno);
+  if (a.index && a.index->HasTags()) {
+    // The old keys come from the record as stored, not from the edits.
+    std::memcpy(a.swap.data(), a.buf, a.buf_size);
+    if (!ReadRecord(a, n)) return false;
+    a.index->BeforeReplace();
+    std::memcpy(a.buf, a.swap.data(), a.buf_size);
+  }
+  EncodeRecord(*t, a.buf);
+  if (!WriteRecord(a, n)) return false;
+  DecodeRecord(*t, a.buf);
+  if (a.index && a.index->HasTags()) a.index->AfterReplace();
+  CallHook(a, CurNo());
+  return ErrorCode() == 0;
+}
+
+bool DeleteRec() {
+  ClearError();
+  Table* t = Need("DeleteRec");
+  if (t == nullptr) return false;
+  if (SharedWrite(*t) && !HoldsRecordLock(*t)) {
+    RecordError(1200, t->file_name + " Record not locked [DeleteRec]");
+    return false;
+  }
+  if (t->recno < 1 || t->recno > t->rec_count) return true;
+  bool ok = WriteDeletionFlag(Cur(), true, "DeleteRec");
+  if (ok) CallHook(Cur(), CurNo());
+  return ok;
+}
+
+bool RecallRec() {
+  ClearError();
+  Table* t = Need("RecallRec");
+  if (t == nullptr) return false;
+  if (SharedWrite(*t) && !HoldsRecordLock(*t)) {
+    RecordError(1200, "Record not locked [RecallRec]");
+    return false;
+  }
+  RefreshCount(*t);
+  if (t->recno < 1 || t->recno > t->rec_count) {
+    RecordError(1103, t->file_name + " at EOF [RecallRec]");
+    return false;
+  }
+  bool ok = WriteDeletionFlag(Cur(), false, "RecallRec");
+  if (ok) CallHook(Cur(), CurNo());
+  return ok;
+}
+
+void ClearRecord() {
+  if (Need("ClearRecord") == nullptr) return;
+  ClearBuffers(Cur());
+}
+
+bool FlushFile() {
+  Table* t = Need("FlushFile");
+  if (t == nullptr) return false;
+  int rc = t->file->Flush();
+  if (rc != 0) {
+    RecordError(static_cast<uint16_t>(rc), "File:  " + t->file_name + " [FlushFile]");
+    return false;
+  }
+  return true;
+}
+
+int FieldCount() {
+  Table* t = Need("FieldCount");
+  return t == nullptr ? 0 : static_cast<int>(t->fields.size());
+}
+
+char FieldType(int i) {
+  const FieldDef* f = FieldAt(i, "FieldType");
+  return f == nullptr ? '\0' : f->type;
+}
+
+int FieldLen(int i) {
+  const FieldDef* f = FieldAt(i, "FieldLen");
+  if (f == nullptr) return 0;
+  return f->type == 'D' ? DateTextLength() : f->length;
+}
+
+int FieldDec(int i) {
+  const FieldDef* f = FieldAt(i, "FieldDec");
+  return f == nullptr ? 0 : f->decimals;
+}
+
+std::string Field(int i) {
+  const FieldDef* f = FieldAt(i, "Field");
+  return f == nullptr ? std::string() : f->name;
+}
+
+int FieldNo(const std::string& name) {
+  Table* t = Need("FieldNo");
+  if (t == nullptr) return 0;
+  std::string up = platform::AnsiUpper(Trim(name));
+  for (size_t i = 0; i < t->fields.size(); ++i) {
+    if (t->fields[i].name == up) return static_cast<int>(i + 1);
+  }
+  return 0;
+}
+
+uint8_t* FieldAddress(int i) {
+  if (i == 0) return Need("FieldAddress") == nullptr ? nullptr : Cur().buf;
+  const FieldDef* f = FieldAt(i, "FieldAddress");
+  return f == nullptr ? nullptr : Cur().buf + f->buf_offset;
+}
+
+}  // namespace mw::dbf
