@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace mw::platform {
 
@@ -20,6 +21,18 @@ Locale DefaultLocale();
 // Reads LC_TIME / LC_NUMERIC / LC_MESSAGES of the environment through
 // nl_langinfo; the C and POSIX locales give DefaultLocale().
 Locale LocaleFromSystem();
+
+// The pieces of LocaleFromSystem, separate so that tests need no installed
+// locale.  "%d.%m.%Y" -> "dd.MM.yyyy".
+std::string WindowsDateFormat(std::string_view strftime_format);
+// The first character of a Windows date format that is no field letter.
+char DateSeparatorOf(std::string_view windows_format);
+// "de_DE.UTF-8@euro" -> "de_DE"; C, POSIX and empty give the default's.
+std::string LanguageFromLocaleName(std::string_view name);
+// A Locale from nl_langinfo's D_FMT, RADIXCHAR and THOUSEP texts and the
+// name of the LC_MESSAGES locale.
+Locale LocaleFromLanginfo(const char* d_fmt, const char* radix, const char* thousep,
+                          std::string_view messages_name);
 
 // The locale the engine uses (LocaleFromSystem() on first call unless set).
 const Locale& CurrentLocale();

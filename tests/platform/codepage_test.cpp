@@ -1,0 +1,162 @@
+#include "platform/codepage.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace mw::platform {
+namespace {
+
+// The upper half of code page 437, 0x80 to 0xFF, written out independently
+// of the tables under test.
+const char* const kCp437Upper[128] = {
+    "Ç", "ü", "é", "â", "ä", "à", "å", "ç", "ê", "ë", "è", "ï", "î", "ì", "Ä", "Å",
+    "É", "æ", "Æ", "ô", "ö", "ò", "û", "ù", "ÿ", "Ö", "Ü", "¢", "£", "¥", "₧", "ƒ",
+    "á", "í", "ó", "ú", "ñ", "Ñ", "ª", "º", "¿", "⌐", "¬", "½", "¼", "¡", "«", "»",
+    "░", "▒", "▓", "│", "┤", "╡", "╢", "╖", "╕", "╣", "║", "╗", "╝", "╜", "╛", "┐",
+    "└", "┴", "┬", "├", "─", "┼", "╞", "╟", "╚", "╔", "╩", "╦", "╠", "═", "╬", "╧",
+    "╨", "╤", "╥", "╙", "╘", "╒", "╓", "╫", "╪", "┘", "┌", "█", "▄", "▌", "▐", "▀",
+    "α", "ß", "Γ", "π", "Σ", "σ", "µ", "τ", "Φ", "Θ", "Ω", "δ", "∞", "φ", "ε", "∩",
+    "≡", "±", "≥", "≤", "⌠", "⌡", "÷", "≈", "°", "∙", "·", "√", "ⁿ", "²", "■", "\u00A0",
+};
+
+unsigned char Oem2Ansi(unsigned char b) {
+  return static_cast<unsigned char>(OemToAnsi(std::string(1, static_cast<char>(b)))[0]);
+}
+unsigned char Ansi2Oem(unsigned char b) {
+  return static_cast<unsigned char>(AnsiToOem(std::string(1, static_cast<char>(b)))[0]);
+}
+
+TEST(CodePage, AsciiPassesUnchangedBothWays) {
+  for (int b = 0; b < 0x80; ++b) {
+    EXPECT_EQ(Oem2Ansi(static_cast<unsigned char>(b)), b);
+    EXPECT_EQ(Ansi2Oem(static_cast<unsigned char>(b)), b);
+  }
+}
+
+// Every CP437 character that Windows-1252 also has maps to it exactly and
+// comes back; every other one maps to a stand-in that does not come back.
+TEST(CodePage, OemCharactersSurviveTheRoundTripWhenAnsiHasThem) {
+  int shared = 0;
+  for (int i = 0; i < 128; ++i) {
+    const unsigned char oem = static_cast<unsigned char>(0x80 + i);
+    bool exact = false;
+    const std::string ansi = Utf8ToAnsi(kCp437Upper[i], &exact);
+    ASSERT_EQ(ansi.size(), 1u) << kCp437Upper[i];
+    SCOPED_TRACE(kCp437Upper[i]);
+    if (exact) {
+      ++shared;
+      EXPECT_EQ(Oem2Ansi(oem), static_cast<unsigned char>(ansi[0]));
+      EXPECT_EQ(Ansi2Oem(Oem2Ansi(oem)), oem);
+    } else {
+      EXPECT_NE(Ansi2Oem(Oem2Ansi(oem)), oem);
+    }
+  }
+  EXPECT_GT(shared, 40);
+}
+
+TEST(CodePage, AnsiCharactersSurviveTheRoundTripWhenOemHasThem) {
+  for (int a = 0x80; a < 0x100; ++a) {
+    const std::string utf8 = AnsiToUtf8(std::string(1, static_cast<char>(a)));
+    SCOPED_TRACE(a);
+    int found = -1;
+    for (int i = 0; i < 128; ++i) {
+      if (utf8 == kCp437Upper[i]) found = 0x80 + i;
+    }
+    if (found >= 0) {
+      EXPECT_EQ(Ansi2Oem(static_cast<unsigned char>(a)), found);
+      EXPECT_EQ(Oem2Ansi(Ansi2Oem(static_cast<unsigned char>(a))), a);
+    } else {
+      EXPECT_NE(Oem2Ansi(Ansi2Oem(static_cast<unsigned char>(a))), a);
+    }
+  }
+}
+
+TEST(CodePage, CharactersWithoutCounterpartTakeTheClosestOne) {
+  struct Case {
+    unsigned char from;
+    unsigned char to;
+  };
+  const std::vector<Case> oem_to_ansi = {
+      {0xC4, '-'}, {0xCD, '-'}, {0xB3, '|'}, {0xBA, '|'}, {0xC5, '+'}, {0xDA, '+'},
+      {0xBC, '+'}, {0xE0, 'a'}, {0xE2, 'G'}, {0xE4, 'S'}, {0xEA, 'O'}, {0x9E, 'P'},
+      {0xF9, 0xB7}, {0xA9, 0xAC}, {0xF2, '>'}, {0xDB, '#'},
+  };
+  for (const Case& c : oem_to_ansi) EXPECT_EQ(Oem2Ansi(c.from), c.to) << std::hex << int(c.from);
+  const std::vector<Case> ansi_to_oem = {
+      {0xC0, 'A'}, {0xC3, 'A'}, {0xC8, 'E'}, {0xCC, 'I'}, {0xD5, 'O'}, {0xD8, 'O'},
+      {0xDD, 'Y'}, {0xE3, 'a'}, {0xF5, 'o'}, {0xFD, 'y'}, {0x8A, 'S'}, {0x9F, 'Y'},
+      {0x80, 'E'}, {0x93, '"'}, {0x92, '\''}, {0x96, '-'}, {0x95, 0xF9}, {0xA4, '?'},
+      {0x81, '?'}, {0xBE, '?'}, {0xDE, '?'},
+  };
+  for (const Case& c : ansi_to_oem) EXPECT_EQ(Ansi2Oem(c.from), c.to) << std::hex << int(c.from);
+}
+
+TEST(CodePage, InPlaceBuffersKeepEmbeddedZeros) {
+  char buf[] = {'\x82', '\0', 'x', '\x9A'};
+  OemToAnsi(buf, sizeof buf);
+  EXPECT_EQ(std::string(buf, sizeof buf), std::string("\xE9\0x\xDC", 4));
+  AnsiToOem(buf, sizeof buf);
+  EXPECT_EQ(std::string(buf, sizeof buf), std::string("\x82\0x\x9A", 4));
+}
+
+TEST(CodePage, AnsiCaseMappingCoversAccentedLetters) {
+  struct Pair {
+    unsigned char lower, upper;
+  };
+  const std::vector<Pair> pairs = {
+      {'a', 'A'}, {'z', 'Z'}, {0xE9, 0xC9}, {0xE0, 0xC0}, {0xF1, 0xD1}, {0xFE, 0xDE},
+      {0xF8, 0xD8}, {0xFF, 0x9F}, {0x9A, 0x8A}, {0x9C, 0x8C}, {0x9E, 0x8E},
+  };
+  for (const Pair& p : pairs) {
+    EXPECT_EQ(static_cast<unsigned char>(AnsiUpper(static_cast<char>(p.lower))), p.upper);
+    EXPECT_EQ(static_cast<unsigned char>(AnsiLower(static_cast<char>(p.upper))), p.lower);
+  }
+  // Not letters, or letters without another case.
+  for (unsigned char c : std::initializer_list<unsigned char>{'1', '[', 0xDF, 0xF7, 0xD7, 0xB5, 0xAA, 0x80}) {
+    EXPECT_EQ(static_cast<unsigned char>(AnsiUpper(static_cast<char>(c))), c);
+    EXPECT_EQ(static_cast<unsigned char>(AnsiLower(static_cast<char>(c))), c);
+  }
+  EXPECT_EQ(AnsiUpper("stra\xDF" "e \xE9t\xE9"), "STRA\xDF" "E \xC9T\xC9");
+  EXPECT_EQ(AnsiLower("\xC4RGER"), "\xE4rger");
+}
+
+TEST(CodePage, EveryAnsiByteSurvivesUtf8) {
+  std::string all;
+  for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b));
+  bool exact = false;
+  EXPECT_EQ(Utf8ToAnsi(AnsiToUtf8(all), &exact), all);
+  EXPECT_TRUE(exact);
+  EXPECT_EQ(AnsiToUtf8("caf\xE9 \x80"), "café €");
+}
+
+TEST(CodePage, Utf8ThatAnsiCannotHoldBecomesQuestionMark) {
+  struct Case {
+    std::string utf8;
+    std::string ansi;
+  };
+  const std::vector<Case> cases = {
+      {"Ωx", "?x"},                  // not in Windows-1252
+      {"a\xC3", "a?"},               // truncated sequence
+      {"\xC0\x80", "??"},            // overlong NUL
+      {"\xED\xA0\x80", "???"},       // surrogate
+      {"\xF4\x90\x80\x80", "????"},  // beyond U+10FFFF
+      {"\x80z", "?z"},               // stray continuation byte
+      {"😀", "?"},                   // four-byte character
+  };
+  for (const Case& c : cases) {
+    bool exact = true;
+    EXPECT_EQ(Utf8ToAnsi(c.utf8, &exact), c.ansi) << c.utf8;
+    EXPECT_FALSE(exact) << c.utf8;
+  }
+  EXPECT_EQ(Utf8ToAnsi("\xC3\xA9t\xC3\xA9"), "\xE9t\xE9");  // exact may be omitted
+}
+
+TEST(CodePage, Cp866ShowsRussianText) {
+  EXPECT_EQ(Cp866ToUtf8("\x8C\xA0\xA9 1"), "Май 1");
+  EXPECT_EQ(Cp866ToUtf8("\xF0\xF1\xE0\xEF\x9F"), "ЁёряЯ");
+}
+
+}  // namespace
+}  // namespace mw::platform
