@@ -1,0 +1,46 @@
+#include "app/datapath.h"
+
+#include "platform/env.h"
+#include "platform/inifile.h"
+
+namespace mw::app {
+namespace {
+
+constexpr char kSection[] = "Database";
+constexpr char kKey[] = "Path";
+
+std::string g_config_file;
+
+std::string WriteFailure() { return "Unable to write to " + ConfigFile(); }
+
+}  // namespace
+
+std::string ConfigFile() {
+  if (!g_config_file.empty()) return g_config_file;
+  return platform::CurrentEnv()->ProgramDir() + "qmk.ini";
+}
+
+void SetConfigFile(const std::string& path) { g_config_file = path; }
+
+std::string DefaultDataPath() { return platform::CurrentEnv()->ProgramDir() + "data/"; }
+
+bool LoadDataPath(std::string* data_path, std::string* error) {
+  const std::string file = ConfigFile();
+  std::string value = platform::ReadProfileString(file, kSection, kKey);
+  if (value.empty()) {
+    if (!StoreDataPath(DefaultDataPath(), error)) return false;
+    value = platform::ReadProfileString(file, kSection, kKey);
+  }
+  *data_path = value;
+  return true;
+}
+
+bool StoreDataPath(const std::string& data_path, std::string* error) {
+  if (platform::WriteProfileString(ConfigFile(), kSection, kKey, data_path) != platform::kOk) {
+    if (error != nullptr) *error = WriteFailure();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace mw::app
