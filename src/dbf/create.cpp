@@ -119,8 +119,9 @@ bool CreateDbf(const std::string& file_in, const std::vector<FieldSpec>& specs, 
   }
   if (memo) {
     std::string memo_file = MemoFileName(file, header[0]);
-    if (!CreateMemoFile(memo_file, header[0])) {
-      RecordError(ErrorCode() ? ErrorCode() : 2, "Cannot create memo file " + memo_file + " [CreateDbf()]");
+    rc = CreateMemoFile(memo_file, header[0]);
+    if (rc != 0) {
+      RecordError(static_cast<uint16_t>(rc), "Cannot create memo file " + memo_file + " [CreateDbf()]");
       return false;
     }
   }

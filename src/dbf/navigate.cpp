@@ -93,6 +93,7 @@ uint32_t SettleOnVisible(WorkArea& a, uint32_t n, bool forward) {
 void EndOfFileBoth(WorkArea& a) {
   PlaceAtEof(a);
   a.table->bof = true;
+  if (a.table->rec_count == 0) a.table->recno = 0;  // an empty table has no record number
 }
 
 std::string ValueTextFor(const FieldDef& f, const std::string& value) {

@@ -1,0 +1,243 @@
+// Shared tables between work areas and between real processes: what each
+// write requires, the lock states, lock geometry, and share modes.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+
+#include "engine_fixture.h"
+
+namespace mw::testing {
+namespace {
+
+// Runs body in a child process that has its own file descriptions; the
+// child must not touch the work areas it inherited.  Returns its exit code.
+int InChild(const std::function<int()>& body) {
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    int code = 99;
+    try {
+      code = body();
+    } catch (...) {
+      code = 98;
+    }
+    ::_exit(code);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// In a child: opens the file in a fresh slot, shared, and tries fn there.
+int ChildOpenShared(const std::string& file, const std::function<bool()>& fn) {
+  return InChild([&] {
+    dbf::SetRaiseErrors(false);
+    dbf::SetReportErrors(false);
+    dbf::Select(20);
+    if (!dbf::USE(file + " ALIAS CHILD")) return 10 + (dbf::ErrorCode() == 32 ? 1 : 0);
+    return fn() ? 0 : 1;
+  });
+}
+
+class SharedTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    ASSERT_TRUE(dbf::CreateDbf(Path("s.dbf"), {{"name", 'C', 10, 0}}));
+  }
+  void OpenShared(int slot, const std::string& alias) {
+    ASSERT_TRUE(dbf::Select(slot));
+    ASSERT_TRUE(dbf::USE(Path("s.dbf") + " ALIAS " + alias));
+  }
+  void AppendLocked(const std::string& name) {
+    ASSERT_TRUE(dbf::ALock());
+    dbf::ClearRecord();
+    SetText("name", name);
+    ASSERT_TRUE(dbf::APPEND());
+    ASSERT_TRUE(dbf::Unlock());
+  }
+};
+
+TEST_F(SharedTest, WritesNeedTheirLocks) {
+  OpenShared(1, "A");
+  dbf::ClearRecord();
+  try {
+    dbf::APPEND();
+    ADD_FAILURE();
+  } catch (const dbf::EVelmorError& e) {
+    EXPECT_EQ(e.code(), 5);
+    EXPECT_NE(std::string(e.what()).find("File must be locked to append: " + Path("s.dbf") + " [APPEND]"),
+              std::string::npos);
+  }
+  AppendLocked("one");
+  const std::pair<std::function<bool()>, std::string> writes[] = {
+      {dbf::REPLACE, "Record #1 in " + Path("s.dbf") + " [REPLACE]"},
+      {dbf::DeleteRec, Path("s.dbf") + " Record not locked [DeleteRec]"},
+      {dbf::RecallRec, "Record not locked [RecallRec]"},
+  };
+  for (const auto& [write, message] : writes) {
+    try {
+      write();
+      ADD_FAILURE() << message;
+    } catch (const dbf::EVelmorError& e) {
+      EXPECT_EQ(e.code(), 1200);
+      EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
+    }
+    // The append lock does not let a record be rewritten.
+    ASSERT_TRUE(dbf::ALock());
+    EXPECT_THROW(write(), dbf::EVelmorError);
+    dbf::Unlock();
+    ASSERT_TRUE(dbf::RLock());
+    EXPECT_TRUE(write());
+    dbf::Unlock();
+  }
+}
+
+TEST_F(SharedTest, LockStates) {
+  OpenShared(1, "A");
+  AppendLocked("one");
+  AppendLocked("two");
+  dbf::GO(1);
+  ASSERT_TRUE(dbf::RLock());
+  ASSERT_TRUE(dbf::RLock());  // already held: no second entry
+  EXPECT_EQ(dbf::CurrentTable()->locks.size(), 1u);
+  EXPECT_FALSE(dbf::ALock());  // record locks held
+  dbf::GO(2);
+  ASSERT_TRUE(dbf::RLock());
+  EXPECT_EQ(dbf::CurrentTable()->locks.front(), 2u);  // most recent first
+  EXPECT_TRUE(dbf::IsLocked(1));
+  EXPECT_FALSE(dbf::UnlockRec(7));  // recorded, not reported
+  EXPECT_EQ(dbf::ErrorCode(), 220);
+  EXPECT_EQ(dbf::LastMessage(), "Record not locked. [UnlockRec(7)]");
+  EXPECT_FALSE(dbf::UnlockRec(-4));
+  EXPECT_EQ(dbf::LastMessage(), "[UnlockRec(-4)]");
+  EXPECT_TRUE(dbf::UnlockRec(-1));  // the oldest: record 1
+  EXPECT_FALSE(dbf::IsLocked(1));
+  EXPECT_TRUE(dbf::IsLocked(2));
+  EXPECT_TRUE(dbf::UnlockRec(-3));
+  EXPECT_EQ(dbf::CurrentTable()->lock_state, dbf::LockState::kNone);
+  ASSERT_TRUE(dbf::ALock());
+  EXPECT_TRUE(dbf::ALock());
+  EXPECT_FALSE(dbf::RLock());  // append lock held
+  dbf::Unlock();
+}
+
+TEST_F(SharedTest, TwoWorkAreasSeeEachOthersAppendsThroughTheFileSize) {
+  OpenShared(1, "A");
+  OpenShared(2, "B");
+  dbf::Select(1);
+  for (const char* n : {"x", "y", "z"}) AppendLocked(n);
+  std::string bytes = ReadBytes(Path("s.dbf"));
+  EXPECT_EQ(bytes.substr(4, 4), std::string(4, '\0'));  // header count not yet written
+  dbf::Select(2);
+  EXPECT_EQ(dbf::RecCount(), 3u);
+  dbf::GoBottom();
+  EXPECT_EQ(Text("name"), "z         ");
+  // B's append lands after A's records; A's lock keeps B out meanwhile.
+  dbf::Select(1);
+  ASSERT_TRUE(dbf::ALock());
+  dbf::Select(2);
+  EXPECT_FALSE(dbf::ALock());
+  dbf::Select(1);
+  dbf::Unlock();
+  dbf::Select(2);
+  AppendLocked("w");
+  EXPECT_EQ(dbf::RecNo(), 4);
+  dbf::CloseAll();
+  bytes = ReadBytes(Path("s.dbf"));
+  EXPECT_EQ(bytes.substr(4, 4), std::string("\x04\0\0\0", 4));
+  EXPECT_EQ(bytes.size(), 32u + 32 + 1 + 4 * 11 + 1);
+  EXPECT_EQ(bytes.back(), '\x1A');
+}
+
+TEST_F(SharedTest, ExclusiveOpenKeepsOtherProcessesOut) {
+  ASSERT_TRUE(dbf::USE(Path("s.dbf") + " EXCLUSIVE"));
+  EXPECT_EQ(ChildOpenShared(Path("s.dbf"), [] { return true; }), 11);
+  dbf::USE("");
+  ASSERT_TRUE(dbf::USE(Path("s.dbf")));
+  EXPECT_EQ(ChildOpenShared(Path("s.dbf"), [] { return true; }), 0);
+  EXPECT_EQ(InChild([&] {
+              dbf::SetRaiseErrors(false);
+              dbf::SetReportErrors(false);
+              dbf::Select(20);
+              return dbf::USE(Path("s.dbf") + " EXCLUSIVE ALIAS C") ? 0 : dbf::ErrorCode();
+            }),
+            32);
+}
+
+TEST_F(SharedTest, RecordLockRangeSeenFromAnotherProcess) {
+  // 31 fields: header length 1025; record length 300.
+  std::vector<dbf::FieldSpec> fields;
+  for (int i = 0; i < 30; ++i) fields.push_back({"f" + std::to_string(i), 'C', 9, 0});
+  fields.push_back({"last", 'C', 29, 0});
+  ASSERT_TRUE(dbf::CreateDbf(Path("g.dbf"), fields));
+  ASSERT_TRUE(dbf::USE(Path("g.dbf")));
+  ASSERT_EQ(dbf::CurrentTable()->header_length, 1025u);
+  ASSERT_EQ(dbf::CurrentTable()->record_length, 300u);
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(dbf::ALock());
+    dbf::ClearRecord();
+    ASSERT_TRUE(dbf::APPEND());
+    dbf::Unlock();
+  }
+  ASSERT_TRUE(dbf::GO(3));
+  ASSERT_TRUE(dbf::RLock());
+  const uint64_t start = dbf::kLockBase + 1625;
+  int probe = InChild([&] {
+    std::unique_ptr<platform::File> f;
+    if (platform::PosixEnv()->OpenFile(Path("g.dbf"), platform::Access::kReadWrite, platform::Share::kDenyNone,
+                                       platform::Disposition::kOpenExisting, &f) != 0) {
+      return 50;
+    }
+    int bits = 0;
+    if (f->LockRange(start - 1, 1) == 0) bits |= 1;        // the byte before: free
+    if (f->LockRange(start, 1) == 33) bits |= 2;           // first byte: held
+    if (f->LockRange(start + 299, 1) == 33) bits |= 4;     // last byte: held
+    if (f->LockRange(start + 300, 1) == 0) bits |= 8;      // the byte after: free
+    if (f->LockRange(dbf::kAppendLockOffset, 1) == 0) bits |= 16;
+    return bits;
+  });
+  EXPECT_EQ(probe, 31);
+  // Another workstation's RLock of the same record fails at once; another record is free.
+  EXPECT_EQ(ChildOpenShared(Path("g.dbf"), [] { return dbf::GO(3) && dbf::RLock(); }), 1);
+  EXPECT_EQ(ChildOpenShared(Path("g.dbf"), [] { return dbf::GO(2) && dbf::RLock(); }), 0);
+  dbf::Unlock();
+  EXPECT_EQ(ChildOpenShared(Path("g.dbf"), [] { return dbf::GO(3) && dbf::RLock(); }), 0);
+  ASSERT_TRUE(dbf::ALock());
+  EXPECT_EQ(ChildOpenShared(Path("g.dbf"), [] { return dbf::ALock(); }), 1);
+}
+
+TEST_F(SharedTest, NetworkLockingOffOpensExclusivelyAndKeepsBookkeeping) {
+  dbf::CurrentLockSettings().network_locking = false;
+  OpenShared(1, "A");
+  EXPECT_TRUE(dbf::CurrentTable()->exclusive);
+  dbf::ClearRecord();
+  EXPECT_TRUE(dbf::APPEND());  // no lock needed
+  EXPECT_TRUE(dbf::RLock());
+  EXPECT_TRUE(dbf::IsLocked(1));
+  EXPECT_EQ(ChildOpenShared(Path("s.dbf"), [] { return true; }), 11);
+}
+
+TEST_F(SharedTest, RetryCallbackDecidesAfterTheLastAttempt) {
+  OpenShared(1, "A");
+  OpenShared(2, "B");
+  dbf::Select(1);
+  ASSERT_TRUE(dbf::ALock());
+  dbf::Select(2);
+  int asked = 0;
+  dbf::CurrentLockSettings().retry_count = 2;
+  dbf::CurrentLockSettings().retry_callback = [&] {
+    ++asked;
+    if (asked == 2) {  // the other workstation finishes its append meanwhile
+      dbf::Select(1);
+      dbf::Unlock();
+      dbf::Select(2);
+    }
+    return asked < 3;
+  };
+  EXPECT_TRUE(dbf::ALock());
+  EXPECT_EQ(asked, 2);
+}
+
+}  // namespace
+}  // namespace mw::testing

@@ -1,0 +1,388 @@
+// Table files: creation bytes, reading every header layout, damaged files,
+// the record codec and the close-time header rewrite.
+#include <cstring>
+
+#include "dbf/memo.h"
+#include "engine_fixture.h"
+
+namespace mw::testing {
+namespace {
+
+using dbf::FieldSpec;
+
+std::string Le16(unsigned v) { return std::string{char(v & 0xFF), char((v >> 8) & 0xFF)}; }
+std::string Le32(unsigned v) { return Le16(v & 0xFFFF) + Le16(v >> 16); }
+
+// A level-3 descriptor.
+std::string Desc(const std::string& name, char type, int len, int dec = 0) {
+  std::string d(32, '\0');
+  std::memcpy(d.data(), name.data(), name.size());
+  d[11] = type;
+  d[16] = static_cast<char>(len);
+  d[17] = static_cast<char>(dec);
+  return d;
+}
+
+std::string Header(uint8_t version, unsigned count, unsigned header_len, unsigned record_len) {
+  std::string h(32, '\0');
+  h[0] = static_cast<char>(version);
+  h[1] = 126, h[2] = 12, h[3] = 8;
+  h.replace(4, 4, Le32(count));
+  h.replace(8, 2, Le16(header_len));
+  h.replace(10, 2, Le16(record_len));
+  return h;
+}
+
+class TableTest : public EngineTest {};
+
+TEST_F(TableTest, NewTableHasTheExactBytes) {
+  ASSERT_TRUE(dbf::CreateDbf(Path("t.dbf"), {{"matter", 'C', 50, 0}, {"amt", 'N', 12, 2}}));
+  std::string b = ReadBytes(Path("t.dbf"));
+  ASSERT_EQ(b.size(), 98u);
+  std::string expected = Header(0x03, 0, 97, 63) + Desc("MATTER", 'C', 50) + Desc("AMT", 'N', 12, 2) + "\x0D\x1A";
+  EXPECT_EQ(b, expected);
+}
+
+TEST_F(TableTest, CreationCorrectsLengthsAndAddsTheMemoFile) {
+  ASSERT_TRUE(dbf::CreateDbf(Path("m.dbf"), {{" when ", 'd', 10, 3},
+                                            {"flag", 'L', 7, 0},
+                                            {"a_very_long_name", 'n', 5, 1},
+                                            {"desc", 'M', 0, 0}}));
+  std::string b = ReadBytes(Path("m.dbf"));
+  ASSERT_GE(b.size(), 32u + 4 * 32 + 2);
+  EXPECT_EQ(static_cast<uint8_t>(b[0]), 0x8B);
+  EXPECT_EQ(b.substr(32, 32), Desc("WHEN", 'D', 8));
+  EXPECT_EQ(b.substr(64, 32), Desc("FLAG", 'L', 1));
+  EXPECT_EQ(b.substr(96, 32), Desc("A_VERY_LON", 'N', 5, 1));
+  EXPECT_EQ(b.substr(128, 32), Desc("DESC", 'M', 10));
+  EXPECT_EQ(ReadBytes(Path("m.dbt")).size(), 24u);
+}
+
+TEST_F(TableTest, Version83TurnsFloatIntoNumeric) {
+  ASSERT_TRUE(dbf::CreateDbf(Path("f.dbf"), {{"x", 'F', 8, 2}, {"m", 'M', 10, 0}}, 0x83));
+  std::string b = ReadBytes(Path("f.dbf"));
+  EXPECT_EQ(static_cast<uint8_t>(b[0]), 0x83);
+  EXPECT_EQ(b[32 + 11], 'N');
+  EXPECT_EQ(ReadBytes(Path("f.dbt")).size(), 513u);
+}
+
+TEST_F(TableTest, InvalidFieldListsWriteNothing) {
+  const std::vector<std::vector<FieldSpec>> bad = {
+      {{"", 'C', 10, 0}},        // empty name
+      {{"a", 'C', 0, 0}},        // zero length
+      {{"a", 'X', 5, 0}},        // unknown type
+      {{"a", 'B', 10, 0}},       // B only for dBASE IV style tables
+      {{"a", 'C', 300, 0}},      // longer than a descriptor can say
+      {},
+  };
+  for (const auto& fields : bad) {
+    uint8_t version = fields.size() == 1 && fields[0].type == 'B' ? 0x83 : 0x8B;
+    try {
+      dbf::CreateDbf(Path("bad.dbf"), fields, version);
+      ADD_FAILURE() << "created";
+    } catch (const dbf::EVelmorError& e) {
+      EXPECT_EQ(e.code(), 211);
+      EXPECT_NE(std::string(e.what()).find("Invalid dBASE field definition [CreateDBF]"), std::string::npos);
+    }
+    EXPECT_FALSE(platform::PosixEnv()->FileExists(Path("bad.dbf")));
+  }
+}
+
+TEST_F(TableTest, RecordCodecRoundTripsEveryType) {
+  ASSERT_TRUE(dbf::CreateDbf(Path("r.dbf"), {{"name", 'C', 10, 0},
+                                            {"amt", 'N', 8, 2},
+                                            {"cnt", 'N', 4, 0},
+                                            {"day", 'D', 8, 0},
+                                            {"ok", 'L', 1, 0},
+                                            {"ratio", 'F', 6, 3}}));
+  ASSERT_TRUE(dbf::USE(Path("r.dbf") + " EXCLUSIVE"));
+  EXPECT_EQ(dbf::RecSize(), 1u + 11 + 8 + 4 + 11 + 1 + 8);
+  dbf::ClearRecord();
+  SetText("name", "Smith");
+  SetNumber("amt", -1234.567);
+  SetNumber("cnt", 42);
+  SetText("day", "12/31/1999");
+  dbf::FieldAddress(dbf::FieldNo("ok"))[0] = 1;
+  SetNumber("ratio", 1.5);
+  ASSERT_TRUE(dbf::APPEND());
+  dbf::ClearRecord();
+  SetNumber("amt", 123456.0);  // too wide for N 8.2
+  SetNumber("cnt", 99999);     // too wide for N 4
+  ASSERT_TRUE(dbf::APPEND());
+  dbf::USE("");
+
+  std::string b = ReadBytes(Path("r.dbf"));
+  const size_t hl = 32 + 6 * 32 + 1, rl = 1 + 10 + 8 + 4 + 8 + 1 + 6;
+  ASSERT_EQ(b.size(), hl + 2 * rl + 1);
+  EXPECT_EQ(b.substr(hl, rl), " Smith     -1234.57  4219991231T 1.500");
+  EXPECT_EQ(b.substr(hl + rl, rl), "           ************        F 0.000");
+  EXPECT_EQ(b.back(), '\x1A');
+  EXPECT_EQ(b.substr(4, 4), Le32(2));
+
+  ASSERT_TRUE(dbf::USE(Path("r.dbf")));
+  EXPECT_EQ(Text("name"), "Smith     ");
+  EXPECT_DOUBLE_EQ(Number("amt"), -1234.57);
+  EXPECT_EQ(Number("cnt"), 42);
+  EXPECT_EQ(Text("day"), "12/31/1999");
+  EXPECT_EQ(dbf::FieldAddress(dbf::FieldNo("ok"))[0], 1);
+  dbf::SKIP(1);
+  EXPECT_EQ(Number("amt"), 0);  // stars read as zero
+  EXPECT_EQ(Number("cnt"), 0);
+  EXPECT_EQ(Text("day"), "  /  /    ");
+}
+
+TEST_F(TableTest, InvalidDateTextIsStoredBlank) {
+  ASSERT_TRUE(dbf::CreateDbf(Path("d.dbf"), {{"day", 'D', 8, 0}}));
+  ASSERT_TRUE(dbf::USE(Path("d.dbf") + " EXCLUSIVE"));
+  for (const char* text : {"", "  /  /    ", "02/30/2001", "garbage", "13/45/2003"}) {
+    dbf::ClearRecord();
+    SetText("day", text);
+    ASSERT_TRUE(dbf::APPEND());
+  }
+  dbf::USE("");
+  std::string b = ReadBytes(Path("d.dbf"));
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(b.substr(32 + 32 + 1 + i * 9, 9), "         ") << i;
+}
+
+// Tables written by other programs: every header layout we accept.
+TEST_F(TableTest, ReadsLevel2Level3AndLevel7Headers) {
+  // Level 2: fixed 521-byte header, 16-byte descriptors.
+  std::string l2(521, '\0');
+  l2[0] = 0x02;
+  l2.replace(1, 2, Le16(1));
+  l2[3] = 5, l2[4] = 6, l2[5] = 99;
+  l2.replace(6, 2, Le16(6));
+  std::string d2(16, '\0');
+  std::memcpy(d2.data(), "NAME", 4);
+  d2[11] = 'C', d2[12] = 5;
+  l2.replace(8, 16, d2);
+  l2[24] = 0x0D;
+  WriteBytes(Path("l2.dbf"), l2 + " hello\x1A");
+
+  // Level 7: language block and 48-byte descriptors.
+  std::string d7(48, '\0');
+  std::memcpy(d7.data(), "NAME", 4);
+  d7[32] = 'C', d7[33] = 5;
+  std::string l7 = Header(0x04, 1, 32 + 36 + 48 + 1, 6) + "DBWINWE0" + std::string(28, '\0') + d7 + "\x0D";
+  WriteBytes(Path("l7.dbf"), l7 + " world\x1A");
+
+  // Level 3 from another program: version 0xF5 without memo, extra record padding.
+  std::string l3 = Header(0xF5, 1, 32 + 32 + 1, 8) + Desc("NAME", 'C', 5) + "\x0D";
+  WriteBytes(Path("l3.dbf"), l3 + " there  \x1A");
+  WriteBytes(Path("l3.fpt"), std::string(8, '\0').replace(6, 2, "\x02\x00") + std::string(504, '\0'));
+
+  for (auto [file, text] : {std::pair{"l2.dbf", "hello"}, {"l7.dbf", "world"}, {"l3.dbf", "there"}}) {
+    ASSERT_TRUE(dbf::USE(Path(file))) << file;
+    EXPECT_EQ(dbf::FieldCount(), 1);
+    EXPECT_EQ(dbf::Field(1), "NAME");
+    EXPECT_EQ(dbf::RecCount(), 1u);
+    EXPECT_EQ(Text("NAME"), text) << file;
+    dbf::USE("");
+  }
+}
+
+TEST_F(TableTest, Level2HeaderRewriteKeepsItsLayout) {
+  std::string l2(521, '\0');
+  l2[0] = 0x02;
+  l2.replace(6, 2, Le16(3));
+  std::string d2(16, '\0');
+  std::memcpy(d2.data(), "X", 1);
+  d2[11] = 'C', d2[12] = 2;
+  l2.replace(8, 16, d2);
+  l2[24] = 0x0D;
+  WriteBytes(Path("l2.dbf"), l2);
+  ASSERT_TRUE(dbf::USE(Path("l2.dbf") + " EXCLUSIVE"));
+  AppendTexts({"ab", "cd"});
+  dbf::USE("");
+  std::string b = ReadBytes(Path("l2.dbf"));
+  EXPECT_EQ(b.substr(0, 6), std::string("\x02\x02\x00\x0C\x08\x7E", 6));
+  EXPECT_EQ(b.substr(521), " ab cd\x1A");
+}
+
+struct Damage {
+  const char* name;
+  std::string bytes;
+  uint16_t code;
+  const char* message;  // after the file name
+};
+
+TEST_F(TableTest, DamagedTablesAreRefusedAndTheSlotStaysEmpty) {
+  const std::string good = Header(0x03, 0, 65, 6) + Desc("NAME", 'C', 5);
+  const std::vector<Damage> cases = {
+      {"short", std::string(20, '\x03'), 210, " is not a dBASE database. (Prolog is less than 32 bytes) [USE/OpenDBF]"},
+      {"version", Header(0x07, 0, 65, 6) + Desc("NAME", 'C', 5) + "\x0D", 210,
+       " is not a dBASE database.(Invalid version byte)+ [USE/OpenDBF]"},
+      {"nofields", Header(0x03, 0, 33, 1) + "\x0D", 210,
+       " is not a dBASE database. (Number of fields is out of range) [Use/OpenDbf]"},
+      {"toomany", Header(0x03, 0, 32 + 256 * 32 + 1, 6), 210,
+       " is not a dBASE database. (Number of fields is out of range) [Use/OpenDbf]"},
+      {"hugeheader", Header(0x03, 0, 0xFFFF, 6), 210,
+       " is not a dBASE database. (Number of fields is out of range) [Use/OpenDbf]"},
+      {"level2short", std::string("\x02", 1) + std::string(100, '\0'), 210,
+       " is not a dBASE database.(Header is less than 521 bytes) [Use/OpenDBF]"},
+      {"type", Header(0x03, 0, 65, 6) + Desc("NAME", 'X', 5) + "\x0D", 211, ""},
+      {"terminator", Header(0x03, 0, 65, 6) + "\x0D" + std::string(31, '\0') + "\x0D", 222, ""},
+      {"truncated", good.substr(0, 50), 100, ""},
+      {"reclen", Header(0x03, 0, 65, 3) + Desc("NAME", 'C', 5) + "\x0D", 210,
+       " is not a dBASE database. (Record length does not match the fields) [Use/OpenDbf]"},
+  };
+  for (const Damage& c : cases) {
+    std::string file = Path(std::string(c.name) + ".dbf");
+    WriteBytes(file, c.bytes);
+    try {
+      dbf::USE(file);
+      ADD_FAILURE() << c.name << " opened";
+    } catch (const dbf::EVelmorError& e) {
+      EXPECT_EQ(e.code(), c.code) << c.name;
+      std::string what = e.what();
+      if (c.code == 211) {
+        EXPECT_NE(what.find("Field: NAME [X] in " + file + " is not a valid field type"), std::string::npos) << what;
+      } else if (c.code == 222 || c.code == 100) {
+        EXPECT_NE(what.find("Error reading " + file + " [Use/OpenDbf]"), std::string::npos) << what;
+      } else {
+        EXPECT_NE(what.find(file + c.message), std::string::npos) << c.name << ": " << what;
+      }
+    }
+    EXPECT_EQ(dbf::CurrentTable(), nullptr) << c.name;
+  }
+}
+
+TEST_F(TableTest, MissingFileAndEmptyCommand) {
+  try {
+    dbf::USE(Path("nothere.dbf"));
+    ADD_FAILURE();
+  } catch (const dbf::EVelmorError& e) {
+    EXPECT_EQ(e.code(), 2);
+    EXPECT_EQ(std::string(e.what()), "Error # 2 (File not found)\r\nFailure to open " + Path("nothere.dbf") +
+                                         " [USE/OpenDbf]");
+  }
+  dbf::SetRaiseErrors(false);
+  dbf::SetReportErrors(false);
+  EXPECT_FALSE(dbf::USE(Path("nothere")));  // the extension is added
+  EXPECT_EQ(dbf::ErrorCode(), 2);
+  EXPECT_EQ(dbf::LastMessage(), "Failure to open " + Path("nothere.dbf") + " [USE/OpenDbf]");
+  EXPECT_TRUE(dbf::USE(""));
+}
+
+TEST_F(TableTest, OpenOptionsAliasesAndBuffers) {
+  ASSERT_TRUE(dbf::CreateDbf(Path("Mixed.dbf"), {{"a", 'C', 3, 0}}));
+  ASSERT_TRUE(dbf::USE(Path("MIXED.DBF") + " alias first"));  // name found without regard to case
+  EXPECT_EQ(dbf::Alias(), "FIRST");
+  ASSERT_TRUE(dbf::Select(2));
+  try {
+    dbf::USE(Path("mixed.dbf") + " ALIAS First");
+    ADD_FAILURE();
+  } catch (const dbf::EVelmorError& e) {
+    EXPECT_EQ(e.code(), 220);
+    EXPECT_NE(std::string(e.what()).find("Alias name \"FIRST\" already in use. [USE]"), std::string::npos);
+  }
+  EXPECT_FALSE(dbf::AreaInUse(2));
+  uint8_t buf[7];
+  try {
+    dbf::USE(Path("mixed.dbf"), buf, sizeof buf);
+    ADD_FAILURE();
+  } catch (const dbf::EVelmorError& e) {
+    EXPECT_EQ(e.code(), 266);
+    EXPECT_NE(std::string(e.what()).find("Record Size=5, Buffer Size=7"), std::string::npos);
+  }
+  uint8_t own[5];
+  ASSERT_TRUE(dbf::USE(Path("mixed.dbf"), own, 5));
+  EXPECT_EQ(dbf::Alias(), "MIXED");
+  EXPECT_EQ(dbf::FieldBuffer(), own);
+  EXPECT_EQ(dbf::AreaOfAlias("mixed"), 2);
+  try {
+    dbf::USE(Path("mixed.dbf"), own, 0);
+    ADD_FAILURE();
+  } catch (const dbf::EVelmorError& e) {
+    EXPECT_EQ(e.code(), 220);
+  }
+  try {
+    dbf::Select(34 + 2);
+    ADD_FAILURE();
+  } catch (const dbf::EVelmorError& e) {
+    EXPECT_NE(std::string(e.what()).find("Invalid workarea selected = [Select(36)]"), std::string::npos);
+  }
+  dbf::CloseAll();
+  EXPECT_EQ(dbf::SelectedArea(), 1);
+  EXPECT_FALSE(dbf::AreaInUse(1));
+  try {
+    dbf::GoTop();
+    ADD_FAILURE();
+  } catch (const dbf::EVelmorError& e) {
+    EXPECT_EQ(e.code(), 215);
+    EXPECT_NE(std::string(e.what()).find("No database in use [GoTop]  WorkArea = 1"), std::string::npos);
+  }
+}
+
+TEST_F(TableTest, FieldQueries) {
+  ASSERT_TRUE(dbf::CreateDbf(Path("q.dbf"), {{"name", 'C', 12, 0}, {"day", 'D', 8, 0}, {"amt", 'N', 9, 2}}));
+  ASSERT_TRUE(dbf::USE(Path("q.dbf")));
+  EXPECT_EQ(dbf::FieldNo(" name "), 1);
+  EXPECT_EQ(dbf::FieldNo("nothing"), 0);
+  EXPECT_EQ(dbf::FieldType(3), 'N');
+  EXPECT_EQ(dbf::FieldLen(2), 10);  // four-digit year picture
+  EXPECT_EQ(dbf::FieldDec(3), 2);
+  EXPECT_EQ(dbf::FieldAddress(1), dbf::FieldBuffer() + 1);
+  EXPECT_EQ(dbf::FieldAddress(2), dbf::FieldBuffer() + 1 + 13);
+  try {
+    dbf::FieldLen(4);
+    ADD_FAILURE();
+  } catch (const dbf::EVelmorError& e) {
+    EXPECT_EQ(e.code(), 220);
+    EXPECT_NE(std::string(e.what()).find("Invalid field number. [FieldLen(4)]"), std::string::npos);
+  }
+}
+
+TEST_F(TableTest, OemTextOnDiskAnsiInMemory) {
+  ASSERT_TRUE(dbf::CreateDbf(Path("o.dbf"), {{"name", 'C', 6, 0}}));
+  dbf::UseOptions oem;
+  oem.translate_oem = true;
+  ASSERT_TRUE(dbf::USE(Path("o.dbf") + " EXCLUSIVE", nullptr, 0, oem));
+  AppendTexts({"Jos\xE9"});  // é in Windows-1252
+  EXPECT_EQ(Text("name"), "Jos\xE9  ");
+  dbf::USE("");
+  std::string b = ReadBytes(Path("o.dbf"));
+  EXPECT_EQ(b.substr(32 + 32 + 1, 7), " Jos\x82  ");  // é in code page 437
+  ASSERT_TRUE(dbf::USE(Path("o.dbf")));  // untranslated view
+  EXPECT_EQ(Text("name"), "Jos\x82  ");
+}
+
+TEST_F(TableTest, ErrorDescriptionsAndFetch) {
+  EXPECT_EQ(dbf::Describe(0), "");
+  EXPECT_EQ(dbf::Describe(1250), "Error # 1250 (Network Error)");
+  EXPECT_EQ(dbf::Describe(7), "Error # 7 (Undefined error)");
+  EXPECT_EQ(dbf::Describe(227), "Error # 227 (Insufficient disk space )");
+  EXPECT_EQ(dbf::Describe(101), "Error # 101 (Disk write error (probable cause: Disk Full).)");
+  dbf::SetReportErrors(false);
+  dbf::RecordError(2, "Failure to open x [USE/OpenDbf]");
+  EXPECT_EQ(dbf::FetchErrorText(), "Error # 2 (File not found)\r\nFailure to open x [USE/OpenDbf]");
+  EXPECT_EQ(dbf::FetchErrorText(), "");
+  EXPECT_EQ(dbf::ErrorCode(), 2);
+}
+
+TEST_F(TableTest, HaltingReportsOnceWithTheCode) {
+  dbf::SetRaiseErrors(false);
+  std::vector<std::pair<int, std::string>> halts;
+  dbf::SetHaltHandler([&](uint16_t code, const std::string& text) { halts.emplace_back(code, text); });
+  EXPECT_FALSE(dbf::USE(Path("gone.dbf")));
+  dbf::RecordError(5, "second failure while shutting down");
+  dbf::SetHaltHandler(nullptr);
+  ASSERT_EQ(halts.size(), 1u);
+  EXPECT_EQ(halts[0].first, 2);
+  EXPECT_EQ(halts[0].second, "Error # 2 (File not found)\r\nFailure to open " + Path("gone.dbf") + " [USE/OpenDbf]");
+  EXPECT_TRUE(dbf::Halting());
+  EXPECT_EQ(dbf::ExitStatusFor(2), 2);
+  EXPECT_EQ(dbf::ExitStatusFor(1280), 1);  // never a success status
+}
+
+TEST_F(TableTest, LongHaltTextIsCut) {
+  dbf::SetRaiseErrors(false);
+  std::string seen;
+  dbf::SetHaltHandler([&](uint16_t, const std::string& text) { seen = text; });
+  dbf::RecordError(220, std::string(400, 'x'));
+  dbf::SetHaltHandler(nullptr);
+  EXPECT_EQ(seen.size(), 255u);
+}
+
+}  // namespace
+}  // namespace mw::testing
