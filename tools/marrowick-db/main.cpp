@@ -1,6 +1,79 @@
+// marrowick-db: the table engine's command-line tool, for administrators,
+// scripts and black-box tests.  Values are UTF-8; see README.md.
 #include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
 
-int main() {
-  std::fprintf(stderr, "marrowick-db: not built yet\n");
-  return 1;
+#include "app/datapath.h"
+#include "args.h"
+#include "commands.h"
+#include "dbf/engine.h"
+#include "dbf/error.h"
+#include "session.h"
+
+namespace {
+
+using mw::tool::Args;
+
+struct Command {
+  const char* name;
+  int (*run)(const Args&);
+};
+
+constexpr Command kCommands[] = {
+    {"create", mw::tool::CmdCreate},   {"info", mw::tool::CmdInfo},       {"dump", mw::tool::CmdDump},
+    {"append", mw::tool::CmdAppend},   {"replace", mw::tool::CmdReplace}, {"delete", mw::tool::CmdDelete},
+    {"recall", mw::tool::CmdRecall},   {"datadir", mw::tool::CmdDataDir},
+};
+
+constexpr char kUsage[] =
+    "usage: marrowick-db [--config FILE] COMMAND ...\n"
+    "  create TABLE FIELD...            FIELD is name,type,length,decimals\n"
+    "  info TABLE                       header, fields, memo and index flags\n"
+    "  dump TABLE [--all] [--json]      records as CSV (or JSON lines); --all adds deleted ones\n"
+    "  append TABLE NAME=VALUE...       one record, under the append lock\n"
+    "  replace TABLE RECNO NAME=VALUE...\n"
+    "  delete TABLE RECNO\n"
+    "  recall TABLE RECNO\n"
+    "  datadir                          the data directory of qmk.ini and info for each table\n"
+    "Values are UTF-8; dates YYYY-MM-DD, logicals T or F, numbers with a point.\n";
+
+int Run(const std::vector<std::string>& argv) {
+  size_t i = 0;
+  while (i < argv.size() && argv[i].rfind("--", 0) == 0) {
+    if (argv[i] == "--config" && i + 1 < argv.size()) {
+      mw::app::SetConfigFile(argv[i + 1]);
+      i += 2;
+    } else if (argv[i] == "--help") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    } else {
+      throw mw::tool::ToolError(std::string("unknown option ") + argv[i] + "\n" + kUsage);
+    }
+  }
+  if (i == argv.size()) throw mw::tool::ToolError(std::string("no command given\n") + kUsage);
+  for (const Command& c : kCommands) {
+    if (argv[i] == c.name) return c.run(Args(argv.begin() + static_cast<long>(i) + 1, argv.end()));
+  }
+  throw mw::tool::ToolError("unknown command \"" + argv[i] + "\"\n" + kUsage);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  mw::tool::InstallHaltHandler();
+  mw::tool::StartDates();
+  int status = 0;
+  try {
+    status = Run(std::vector<std::string>(argv + 1, argv + argc));
+  } catch (const mw::tool::ToolError& e) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "marrowick-db: %s\n", e.what());
+    status = e.status();
+  }
+  std::fflush(stdout);
+  // Closing may still rewrite a header; its failure is an engine error too.
+  mw::dbf::CloseAll();
+  return status;
 }

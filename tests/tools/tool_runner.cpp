@@ -1,0 +1,69 @@
+#include "tools/tool_runner.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/temp_dir.h"
+
+namespace mw::testing {
+
+std::string ToolPath() {
+  const char* dir = std::getenv("MW_BIN_DIR");
+  return std::string(dir != nullptr ? dir : ".") + "/marrowick-db";
+}
+
+RunningTool::RunningTool(const std::vector<std::string>& args) {
+  static int serial = 0;
+  const char* tmp = std::getenv("TMPDIR");
+  std::string base = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/mwtool-" +
+                     std::to_string(::getpid()) + "-" + std::to_string(serial++);
+  out_path_ = base + ".out";
+  err_path_ = base + ".err";
+  std::vector<std::string> argv_s = {ToolPath()};
+  argv_s.insert(argv_s.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& s : argv_s) argv.push_back(s.data());
+  argv.push_back(nullptr);
+  pid_ = ::fork();
+  if (pid_ == 0) {
+    int out = ::open(out_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int err = ::open(err_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int in = ::open("/dev/null", O_RDONLY);
+    if (out < 0 || err < 0 || in < 0) ::_exit(126);
+    ::dup2(in, 0);
+    ::dup2(out, 1);
+    ::dup2(err, 2);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+}
+
+RunningTool::~RunningTool() {
+  if (pid_ > 0) Wait();
+}
+
+ToolResult RunningTool::Wait() {
+  ToolResult r;
+  if (pid_ <= 0) return r;
+  int ws = 0;
+  while (::waitpid(pid_, &ws, 0) < 0) {
+    if (errno != EINTR) return r;
+  }
+  pid_ = -1;
+  r.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
+  r.out = ReadBytes(out_path_);
+  r.err = ReadBytes(err_path_);
+  std::error_code ec;
+  std::filesystem::remove(out_path_, ec);
+  std::filesystem::remove(err_path_, ec);
+  return r;
+}
+
+ToolResult RunTool(const std::vector<std::string>& args) { return RunningTool(args).Wait(); }
+
+}  // namespace mw::testing

@@ -1,0 +1,34 @@
+// Runs build/bin/marrowick-db (found through MW_BIN_DIR) as a child process
+// and collects its exit status and output.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace mw::testing {
+
+struct ToolResult {
+  int status = -1;  // exit status; 128 + signal when killed
+  std::string out;
+  std::string err;
+};
+
+std::string ToolPath();
+// Runs the tool to completion.
+ToolResult RunTool(const std::vector<std::string>& args);
+
+// Starts the tool without waiting; Wait collects it.
+class RunningTool {
+ public:
+  explicit RunningTool(const std::vector<std::string>& args);
+  ~RunningTool();
+  ToolResult Wait();
+
+ private:
+  pid_t pid_ = -1;
+  std::string out_path_, err_path_;
+};
+
+}  // namespace mw::testing

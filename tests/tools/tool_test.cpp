@@ -1,0 +1,211 @@
+// marrowick-db as a black box: create/info bytes, round trips of every field
+// type through append and dump, dump's options, errors and exit codes.
+#include <ctime>
+
+#include "tools/tool_fixture.h"
+
+namespace mw::testing {
+namespace {
+
+const std::vector<std::string> kEveryType = {"name,C,20,0", "amt,N,12,2", "qty,N,5,0", "rate,F,10,3",
+                                             "born,D,8,0",  "ok,L,1,0",   "notes,M,10,0"};
+
+std::vector<std::string> Cat(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+TEST_F(ToolTest, CreateWritesTheHeaderByteForByte) {
+  Ok({"create", Table(), "matter,C,50,0", "amt,N,12,2"});
+  std::string b = ReadBytes(Table());
+  ASSERT_EQ(b.size(), 98u);
+  std::time_t now = std::time(nullptr);
+  std::tm today{};
+  localtime_r(&now, &today);
+  EXPECT_EQ(static_cast<uint8_t>(b[0]), 0x03);
+  EXPECT_EQ(static_cast<uint8_t>(b[1]), today.tm_year);
+  EXPECT_EQ(static_cast<uint8_t>(b[2]), today.tm_mon + 1);
+  EXPECT_EQ(static_cast<uint8_t>(b[3]), today.tm_mday);
+  EXPECT_EQ(Le32At(b, 4), 0u);
+  EXPECT_EQ(Le16At(b, 8), 97);
+  EXPECT_EQ(Le16At(b, 10), 63);
+  EXPECT_EQ(b.substr(12, 20), std::string(20, '\0'));
+  EXPECT_EQ(b.substr(32, 11), std::string("MATTER\0\0\0\0\0", 11));
+  EXPECT_EQ(b[43], 'C');
+  EXPECT_EQ(static_cast<uint8_t>(b[48]), 50);
+  EXPECT_EQ(b.substr(64, 11), std::string("AMT\0\0\0\0\0\0\0\0", 11));
+  EXPECT_EQ(b[75], 'N');
+  EXPECT_EQ(static_cast<uint8_t>(b[80]), 12);
+  EXPECT_EQ(static_cast<uint8_t>(b[81]), 2);
+  EXPECT_EQ(b[96], '\x0D');
+  EXPECT_EQ(b[97], '\x1A');
+
+  std::string info = Ok({"info", Table()});
+  for (const char* line : {"Version:           0x03", "Records:           0", "Header length:     97",
+                           "Record length:     63", "Memo file:         none", "Production index:  no",
+                           "  MATTER,C,50,0\n  AMT,N,12,2\n"}) {
+    EXPECT_NE(info.find(line), std::string::npos) << line << "\n" << info;
+  }
+}
+
+TEST_F(ToolTest, MemoFieldMakesAVersion8bTableWithMemoFile) {
+  Ok({"create", Table(), "matter,C,50,0", "desc,M,10,0", "when,D,10,0"});
+  std::string b = ReadBytes(Table());
+  EXPECT_EQ(static_cast<uint8_t>(b[0]), 0x8B);
+  EXPECT_EQ(static_cast<uint8_t>(b[32 + 64 + 16]), 8) << "a D field is always 8 wide";
+  EXPECT_EQ(ReadBytes(dir_.File("t.dbt")).size(), 24u);
+  EXPECT_NE(Ok({"info", Table()}).find("t.dbt"), std::string::npos);
+}
+
+TEST_F(ToolTest, EveryFieldTypeRoundTripsThroughAppendAndDump) {
+  Ok(Cat({"create", Table()}, kEveryType));
+  Ok({"append", Table(), "name=Zoë Müller", "amt=-1234.5", "qty=42", "rate=3.25", "born=1999-12-31", "ok=T",
+      "notes=line one\r\nline, \"two\" é"});
+  Ok({"append", Table(), "NAME=  leading kept"});
+  Ok({"append", Table(), "amt=.5", "qty=-7", "ok=f", "born=2024-02-29", "notes="});
+  EXPECT_EQ(Ok({"dump", Table()}),
+            "name,amt,qty,rate,born,ok,notes\n"
+            "Zoë Müller,-1234.50,42,3.250,1999-12-31,T,\"line one\r\nline, \"\"two\"\" é\"\n"
+            "  leading kept,0.00,0,0.000,,F,\n"
+            ",0.50,-7,0.000,2024-02-29,F,\n");
+  EXPECT_EQ(Ok({"dump", Table(), "--json"}),
+            "{\"name\": \"Zoë Müller\", \"amt\": -1234.50, \"qty\": 42, \"rate\": 3.250, \"born\": \"1999-12-31\", "
+            "\"ok\": \"T\", \"notes\": \"line one\\r\\nline, \\\"two\\\" é\"}\n"
+            "{\"name\": \"  leading kept\", \"amt\": 0.00, \"qty\": 0, \"rate\": 0.000, \"born\": \"\", "
+            "\"ok\": \"F\", \"notes\": \"\"}\n"
+            "{\"name\": \"\", \"amt\": 0.50, \"qty\": -7, \"rate\": 0.000, \"born\": \"2024-02-29\", "
+            "\"ok\": \"F\", \"notes\": \"\"}\n");
+}
+
+TEST_F(ToolTest, TextIsStoredInCodePage437) {
+  Ok({"create", Table(), "name,C,10,0"});
+  Ok({"append", Table(), "name=é½ü"});
+  std::string b = ReadBytes(Table());
+  EXPECT_EQ(b.substr(1 + 32 + 32 + 1, 3), "\x82\xAB\x81");
+}
+
+TEST_F(ToolTest, NumberTooWideIsStoredAsStarsAndReadAsZero) {
+  Ok({"create", Table(), "matter,C,50,0", "amt,N,12,2"});
+  Ok({"append", Table(), "matter=a", "amt=123456789012.5"});
+  std::string b = ReadBytes(Table());
+  EXPECT_EQ(b.substr(97 + 1 + 50, 12), std::string(12, '*'));
+  EXPECT_EQ(Ok({"dump", Table()}), "matter,amt\na,0.00\n");
+}
+
+TEST_F(ToolTest, DumpHidesDeletedRecordsUnlessAll) {
+  Ok({"create", Table(), "matter,C,10,0"});
+  for (const char* m : {"one", "two", "three"}) Ok({"append", Table(), std::string("matter=") + m});
+  Ok({"delete", Table(), "2"});
+  EXPECT_EQ(Ok({"dump", Table()}), "matter\none\nthree\n");
+  EXPECT_EQ(Ok({"dump", Table(), "--all"}), "deleted,matter\nF,one\nT,two\nF,three\n");
+  EXPECT_EQ(Ok({"dump", "--json", Table(), "--all"}),
+            "{\"deleted\": \"F\", \"matter\": \"one\"}\n{\"deleted\": \"T\", \"matter\": \"two\"}\n"
+            "{\"deleted\": \"F\", \"matter\": \"three\"}\n");
+  EXPECT_EQ(ReadBytes(Table())[97 - 32 + 11], '*') << "only the deletion byte of record 2 changes";
+  Ok({"recall", Table(), "2"});
+  EXPECT_EQ(Ok({"dump", Table()}), "matter\none\ntwo\nthree\n");
+}
+
+TEST_F(ToolTest, ReplaceChangesOnlyTheNamedFields) {
+  Ok(Cat({"create", Table()}, kEveryType));
+  Ok({"append", Table(), "name=first", "amt=1", "notes=old memo"});
+  Ok({"append", Table(), "name=second", "amt=2"});
+  Ok({"replace", Table(), "1", "amt=10.25", "notes=new memo", "born=2001-01-02"});
+  Ok({"replace", Table(), "2", "notes=added later"});
+  EXPECT_EQ(Ok({"dump", Table()}),
+            "name,amt,qty,rate,born,ok,notes\n"
+            "first,10.25,0,0.000,2001-01-02,F,new memo\n"
+            "second,2.00,0,0.000,,F,added later\n");
+  Ok({"replace", Table(), "1", "notes=", "ok=T"});
+  EXPECT_EQ(Ok({"dump", Table()}),
+            "name,amt,qty,rate,born,ok,notes\n"
+            "first,10.25,0,0.000,2001-01-02,T,\n"
+            "second,2.00,0,0.000,,F,added later\n");
+}
+
+struct BadCase {
+  const char* what;
+  std::vector<std::string> args;  // "@" stands for the table
+  int status;
+  const char* message;  // part of stderr
+};
+
+TEST_F(ToolTest, RefusalsAndEngineErrorsGiveClearMessagesAndCodes) {
+  Ok(Cat({"create", Table()}, kEveryType));
+  Ok({"append", Table(), "name=only"});
+  WriteBytes(dir_.File("junk.dbf"), std::string(40, 'x'));
+  const BadCase cases[] = {
+      {"no command", {}, 1, "no command"},
+      {"unknown command", {"frobnicate", "@"}, 1, "unknown command"},
+      {"unknown option", {"--frob", "info", "@"}, 1, "unknown option"},
+      {"unknown field", {"append", "@", "nosuch=1"}, 1, "no field \"nosuch\""},
+      {"no equals sign", {"append", "@", "name"}, 1, "NAME=VALUE"},
+      {"bad number", {"append", "@", "amt=12x"}, 1, "bad number"},
+      {"number with exponent", {"append", "@", "amt=1e5"}, 1, "bad number"},
+      {"comma as point", {"append", "@", "amt=1,5"}, 1, "bad number"},
+      {"whole number out of range", {"append", "@", "qty=3000000000"}, 1, "out of range"},
+      {"bad date", {"append", "@", "born=2023-02-29"}, 1, "bad date"},
+      {"date in another form", {"append", "@", "born=12/31/1999"}, 1, "bad date"},
+      {"bad logical", {"append", "@", "ok=maybe"}, 1, "bad logical"},
+      {"text too long", {"append", "@", "name=123456789012345678901"}, 1, "holds 20"},
+      {"not in Windows-1252", {"append", "@", "name=日本"}, 1, "Windows-1252"},
+      {"not in code page 437", {"append", "@", "name=€"}, 1, "437"},
+      {"memo not in Windows-1252", {"append", "@", "notes=Ω"}, 1, "Windows-1252"},
+      {"record number zero", {"replace", "@", "0", "amt=1"}, 1, "bad record number"},
+      {"record number not a number", {"delete", "@", "first"}, 1, "bad record number"},
+      {"record beyond the table", {"replace", "@", "5", "amt=1"}, 212, "Error # 212 (Request beyond range)"},
+      {"recall beyond the table", {"recall", "@", "2"}, 212, "Invalid record number = 2"},
+      {"missing table", {"dump", "nosuch.dbf"}, 2, "Error # 2 (File not found)"},
+      {"not a table", {"info", "junk.dbf"}, 210, "Error # 210 (Not a dBASE data file)"},
+      {"table exists", {"create", "@", "a,C,1,0"}, 1, "already exists"},
+      {"bad field type", {"create", "new.dbf", "a,Q,5,0"}, 211, "Invalid dBASE field definition"},
+      {"field definition too short", {"create", "new.dbf", "a,C"}, 1, "bad field definition"},
+      {"field length not a number", {"create", "new.dbf", "a,C,x,0"}, 1, "bad length"},
+      {"field defined twice", {"create", "new.dbf", "a,C,1,0", "A,N,5,0"}, 1, "defined twice"},
+  };
+  const std::string before = ReadBytes(Table());
+  for (const BadCase& c : cases) {
+    std::vector<std::string> args;
+    for (const std::string& a : c.args) {
+      if (a == "@") {
+        args.push_back(Table());
+      } else if (a == "nosuch.dbf" || a == "junk.dbf" || a == "new.dbf") {
+        args.push_back(dir_.File(a));
+      } else {
+        args.push_back(a);
+      }
+    }
+    ToolResult r = Run(args);
+    EXPECT_EQ(r.status, c.status) << c.what << "\n" << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.what << "\n" << r.err;
+    EXPECT_EQ(r.out, "") << c.what;
+  }
+  EXPECT_EQ(ReadBytes(Table()), before) << "no refusal may change the table";
+  EXPECT_FALSE(std::filesystem::exists(dir_.File("new.dbf")));
+}
+
+TEST_F(ToolTest, DataDirListsTheTablesOfTheConfiguredDirectory) {
+  std::filesystem::create_directory(dir_.File("data"));
+  WriteBytes(dir_.File("qmk.ini"), "[Database]\r\nPath=" + dir_.File("data") + "/\r\n");
+  Ok({"create", dir_.File("data/Expenses.DBF"), "matter,C,50,0"});
+  Ok({"create", dir_.File("data/general.dbf"), "matter,C,50,0", "amt,N,12,2"});
+  WriteBytes(dir_.File("data/broken.dbf"), "not a table");
+  std::string out = Ok({"--config", dir_.File("qmk.ini"), "datadir"});
+  EXPECT_NE(out.find("Data directory:    " + dir_.File("data") + "/\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("Tables:            3"), std::string::npos) << out;
+  size_t broken = out.find("broken.dbf: Error # 210");
+  size_t expenses = out.find("Expenses.DBF\n");
+  size_t general = out.find("general.dbf\n");
+  EXPECT_TRUE(broken < expenses && expenses < general) << out;
+  EXPECT_NE(out.find("  AMT,N,12,2"), std::string::npos) << out;
+}
+
+TEST_F(ToolTest, DataDirWritesTheDefaultIntoAnEmptyConfiguration) {
+  WriteBytes(dir_.File("qmk.ini"), "");
+  std::string out = Ok({"--config", dir_.File("qmk.ini"), "datadir"});
+  EXPECT_NE(ReadBytes(dir_.File("qmk.ini")).find("Path="), std::string::npos);
+  EXPECT_NE(out.find("Data directory:"), std::string::npos) << out;
+}
+
+}  // namespace
+}  // namespace mw::testing

@@ -1,0 +1,104 @@
+// marrowick-db against a table that this test process holds open through
+// the engine: share modes and locks between real processes.
+#include <chrono>
+#include <thread>
+
+#include "dbf/datetext.h"
+#include "dbf/engine.h"
+#include "dbf/error.h"
+#include "dbf/lock.h"
+#include "tools/tool_fixture.h"
+
+namespace mw::testing {
+namespace {
+
+class HeldTableTest : public ToolTest {
+ protected:
+  void SetUp() override {
+    dbf::ShutdownEngine();
+    dbf::ResetErrorState();
+    dbf::SetRaiseErrors(true);
+    dbf::CurrentLockSettings() = dbf::LockSettings{};
+    dbf::DateStartup(platform::DefaultLocale(), 2026);
+    Ok({"create", Table(), "matter,C,20,0", "amt,N,12,2"});
+    Ok({"append", Table(), "matter=one", "amt=1"});
+    Ok({"append", Table(), "matter=two", "amt=2"});
+  }
+  void TearDown() override {
+    dbf::ShutdownEngine();
+    dbf::ResetErrorState();
+  }
+};
+
+using Clock = std::chrono::steady_clock;
+
+TEST_F(HeldTableTest, ExclusiveOpenKeepsEveryCommandOut) {
+  dbf::USE(Table() + " EXCLUSIVE");
+  const std::vector<std::vector<std::string>> commands = {
+      {"info", Table()}, {"dump", Table()}, {"append", Table(), "matter=x"}, {"replace", Table(), "1", "amt=5"},
+      {"delete", Table(), "1"}};
+  for (const auto& args : commands) {
+    ToolResult r = Run(args);
+    EXPECT_EQ(r.status, 32) << args[0] << "\n" << r.err;
+    EXPECT_NE(r.err.find("Error # 32 (File sharing violation)"), std::string::npos) << r.err;
+  }
+  dbf::USE("");
+  EXPECT_EQ(Ok({"dump", Table()}), "matter,amt\none,1.00\ntwo,2.00\n");
+}
+
+TEST_F(HeldTableTest, ToolOpensSharedBesideAnotherSharedOpen) {
+  dbf::USE(Table());
+  Ok({"append", Table(), "matter=three", "amt=3"});
+  EXPECT_EQ(dbf::RecCount(), 3u) << "the new record is seen through the file size";
+  dbf::GO(3);
+  EXPECT_EQ(dbf::CurrentTable()->record[1], 't');
+}
+
+TEST_F(HeldTableTest, WritesWaitBrieflyForALockAndThenGo) {
+  dbf::USE(Table());
+  ASSERT_TRUE(dbf::ALock());
+  auto start = Clock::now();
+  RunningTool append({"append", Table(), "matter=waited", "amt=7"});
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  dbf::Unlock();
+  ToolResult r = append.Wait();
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(400));
+  EXPECT_EQ(Ok({"dump", Table()}), "matter,amt\none,1.00\ntwo,2.00\nwaited,7.00\n");
+}
+
+TEST_F(HeldTableTest, HeldLocksMakeWritesGiveUpAfterAboutTwoSeconds) {
+  dbf::USE(Table());
+  dbf::GO(1);
+  ASSERT_TRUE(dbf::RLock());
+  const std::string before = ReadBytes(Table());
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;
+  };
+  const Case blocked[] = {
+      {{"replace", Table(), "1", "amt=9"}, "Lock failed [REPLACE]"},
+      {{"delete", Table(), "1"}, "Lock failed [DeleteRec]"},
+      {{"recall", Table(), "1"}, "Lock failed [RecallRec]"},
+  };
+  auto start = Clock::now();
+  std::vector<std::unique_ptr<RunningTool>> running;
+  for (const Case& c : blocked) running.push_back(std::make_unique<RunningTool>(c.args));
+  // Another record is not blocked by the lock on record 1.
+  Ok({"replace", Table(), "2", "amt=22"});
+  for (size_t i = 0; i < running.size(); ++i) {
+    ToolResult r = running[i]->Wait();
+    EXPECT_EQ(r.status, 1) << blocked[i].message;
+    EXPECT_NE(r.err.find(blocked[i].message), std::string::npos) << r.err;
+  }
+  auto waited = Clock::now() - start;
+  EXPECT_GE(waited, std::chrono::milliseconds(1900));
+  EXPECT_LT(waited, std::chrono::seconds(10));
+  const size_t record1 = 97, record_length = 33;
+  EXPECT_EQ(ReadBytes(Table()).substr(record1, record_length), before.substr(record1, record_length));
+  dbf::Unlock();
+  EXPECT_EQ(Ok({"dump", Table()}), "matter,amt\none,1.00\ntwo,22.00\n");
+}
+
+}  // namespace
+}  // namespace mw::testing
