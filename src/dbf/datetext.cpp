@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <optional>
 
+#include "platform/env.h"
+
 namespace mw::dbf {
 namespace {
 
@@ -262,6 +264,8 @@ void DateStartup(const platform::Locale& locale, int current_year) {
   s.century = lower.find("yyyy") != std::string::npos;
   SetDateFormat(DateCodeFromShortDate(locale.short_date_format, locale.date_separator));
 }
+
+void DateStartup() { DateStartup(platform::CurrentLocale(), platform::CurrentEnv()->Today().year); }
 
 void SetDateFormat(int code) {
   DateSettings& s = CurrentDateSettings();

@@ -28,6 +28,8 @@ DateSettings& CurrentDateSettings();
 // then the system's short date format decides code and century switch, and
 // SetDateFormat runs.
 void DateStartup(const platform::Locale& locale, int current_year);
+// The same with platform::CurrentLocale() and the Env's today.
+void DateStartup();
 // The two rules of start-up: the code for a language ("de_DE", "en_US"),
 // and the code for a system short date format and separator.
 int InitialDateCode(std::string_view language);

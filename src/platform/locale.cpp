@@ -13,9 +13,10 @@ bool IsPosixName(const std::string& name) {
   return name.empty() || name == "C" || name == "POSIX" || name.rfind("C.", 0) == 0;
 }
 
-// The first variable of the usual precedence that is set, as setlocale reads them.
+// The first variable of the usual precedence that is set, as setlocale reads
+// them; the language falls back on the time category before LANG.
 std::string LocaleVariable(const char* category) {
-  for (const char* var : {"LC_ALL", category, "LANG"}) {
+  for (const char* var : {"LC_ALL", category, "LC_TIME", "LANG"}) {
     const char* v = std::getenv(var);
     if (v != nullptr && *v != '\0') return v;
   }

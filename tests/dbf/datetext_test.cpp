@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/codepage.h"
+#include "platform/env.h"
 
 namespace mw::dbf {
 namespace {
@@ -308,6 +309,30 @@ TEST_F(DateText, StartupTakesTheSystemShortDateFormat) {
     EXPECT_EQ(s.decimal_point, ',');
     EXPECT_EQ(s.thousands_separator, ' ');
   }
+}
+
+// Today as the test says.
+class FixedTodayEnv : public platform::EnvWrapper {
+ public:
+  FixedTodayEnv() : EnvWrapper(platform::PosixEnv()) {}
+  platform::CalendarDate Today() override { return {2030, 6, 15}; }
+};
+
+TEST_F(DateText, StartupReadsTheCurrentLocaleAndToday) {
+  platform::Locale de;
+  de.short_date_format = "dd.MM.yyyy";
+  de.date_separator = '.';
+  de.language = "de_DE";
+  platform::SetCurrentLocale(de);
+  FixedTodayEnv env;
+  platform::Env* prev = platform::SetCurrentEnv(&env);
+  DateStartup();
+  platform::SetCurrentEnv(prev);
+  platform::SetCurrentLocale(platform::DefaultLocale());
+  EXPECT_EQ(CurrentDateSettings().format_code, 5);
+  EXPECT_EQ(CurrentDateSettings().pivot, 1960);
+  EXPECT_EQ(DateToStored("01.01.60"), "19600101");
+  EXPECT_EQ(DateToStored("01.01.59"), "20590101");
 }
 
 TEST_F(DateText, InitialCodeFromTheLanguage) {
