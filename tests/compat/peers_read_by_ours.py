@@ -1,0 +1,92 @@
+"""dBASE III tables written by python3-dbf, read by marrowick-db; memos that
+marrowick-db adds to such a table, read back by both peers."""
+
+import datetime
+import unittest
+
+import dbf
+import dbfread
+
+from compat_common import TableTestCase, dump, normalize_ours, normalize_peer, tool
+
+SPEC = "name C(25); amt N(12,2); qty N(6,0); born D; ok L"
+FIELDS = [("name", "C", 0), ("amt", "N", 2), ("qty", "N", 0), ("born", "D", 0), ("ok", "L", 0)]
+ROWS = [
+    ("Zoë Müller", 1234.5, 42, datetime.date(1999, 12, 31), True),
+    ("  leading blanks", -0.25, -7, datetime.date(2024, 2, 29), False),
+    ("", 0, 0, None, False),
+]
+MEMOS = ["memo with é and\r\nline breaks", "", "y" * 1200]
+
+
+def write_with_dbf(path, spec, rows, delete=None):
+    table = dbf.Table(path, spec, dbf_type="db3", codepage="cp437")
+    table.open(dbf.READ_WRITE)
+    try:
+        for row in rows:
+            table.append(row)
+        if delete is not None:
+            dbf.delete(table[delete])
+    finally:
+        table.close()
+
+
+def read_with_dbf(path):
+    table = dbf.Table(path, codepage="cp437")
+    table.open(dbf.READ_ONLY)
+    try:
+        return [{name.lower(): rec[name] for name in table.field_names} for rec in table if not dbf.is_deleted(rec)]
+    finally:
+        table.close()
+
+
+class PeersReadByOurs(TableTestCase):
+    def assert_same(self, fields, path):
+        """Our dump equals the records as python3-dbf itself reads them."""
+        ours, theirs = dump(path), read_with_dbf(path)
+        self.assertEqual(len(ours), len(theirs))
+        for mine, peer in zip(ours, theirs):
+            for name, kind, dec in fields:
+                self.assertEqual(normalize_ours(mine[name], kind, dec), normalize_peer(peer[name], kind, dec),
+                                 (name, mine, peer))
+
+    def test_dbase3_table_dumps_identically(self):
+        path = self.path("peer.dbf")
+        write_with_dbf(path, SPEC, ROWS, delete=1)
+        self.assertIn("Version:           0x03", tool("info", path))
+        self.assert_same(FIELDS, path)
+        self.assertEqual([r["name"] for r in dump(path)], ["Zoë Müller", ""])
+        all_rows = tool("dump", path, "--all").splitlines()
+        self.assertEqual([line[0] for line in all_rows[1:]], ["F", "T", "F"])
+
+    def test_dbase3_memo_table_dumps_identically(self):
+        path = self.path("memo.dbf")
+        rows = [row + (memo,) for row, memo in zip(ROWS, MEMOS)]
+        write_with_dbf(path, SPEC + "; notes M", rows)
+        self.assertIn("Version:           0x83", tool("info", path))
+        self.assert_same(FIELDS + [("notes", "M", 0)], path)
+        self.assertEqual([r["notes"] for r in dump(path)], MEMOS)
+
+    def test_memos_we_add_to_a_dbase3_table_read_back_in_both_peers(self):
+        path = self.path("memo.dbf")
+        rows = [row + (memo,) for row, memo in zip(ROWS, MEMOS)]
+        write_with_dbf(path, SPEC + "; notes M", rows)
+        tool("append", path, "name=ours", "notes=our memo é\r\nwith two lines")
+        tool("replace", path, "1", "notes=rewritten by us")
+        tool("replace", path, "3", "notes=" + "z" * 700)
+        expected = ["rewritten by us", MEMOS[1], "z" * 700, "our memo é\r\nwith two lines"]
+        self.assertEqual([r["notes"] for r in dump(path)], expected)
+        self.assertEqual([r["notes"] or "" for r in read_with_dbf(path)], expected)
+        self.assertEqual([r["notes"] or "" for r in dbfread.DBF(path, encoding="cp437", lowernames=True)], expected)
+        # The peer can still add its own memo without overwriting ours.
+        table = dbf.Table(path, codepage="cp437")
+        table.open(dbf.READ_WRITE)
+        try:
+            table.append(("theirs", 1, 1, None, True, "their memo after ours"))
+        finally:
+            table.close()
+        self.assertEqual([r["notes"] for r in dump(path)], expected + ["their memo after ours"])
+
+
+if __name__ == "__main__":
+    unittest.main()
