@@ -151,7 +151,10 @@ bool LocateFrom(WorkArea& a, uint32_t start) {
 
 void GoTop() {
   Table* t = Need("GoTop");
-  if (t == nullptr || t->rec_count == 0) return;
+  if (t == nullptr) return;
+  // Another workstation may have added the first records since we looked.
+  RefreshCount(*t);
+  if (t->rec_count == 0) return;
   WorkArea& a = Cur();
   if (SettleOnVisible(a, First(a), true) == 0 && ErrorCode() == 0) EndOfFileBoth(a);
   CallHook(a, CurNo());
@@ -348,6 +351,9 @@ bool LOCATE(const std::string& field, const std::string& value, const std::strin
   const FieldDef& f = t->fields[static_cast<size_t>(s.field - 1)];
   s.text = ValueTextFor(f, value);
   if (!s.exact) s.text.erase(s.text.find_last_not_of(' ') + 1);
+  // An exact search compares whole values: a shorter value stands for itself
+  // padded with blanks, as the field stores it.
+  if (s.exact && f.type == 'C' && s.text.size() < f.length) s.text.resize(f.length, ' ');
   if (s.nocase) s.text = platform::AnsiUpper(s.text);
   s.active = true;
   a.locate = s;

@@ -46,7 +46,8 @@ bool RangeFits(uint64_t off, uint64_t len) {
 
 class PosixFile final : public File {
  public:
-  PosixFile(int fd, bool writable) : fd_(fd), writable_(writable) {}
+  PosixFile(int fd, bool writable, bool fd_writable)
+      : fd_(fd), writable_(writable), lock_type_(fd_writable ? F_WRLCK : F_RDLCK) {}
   ~PosixFile() override { ::close(fd_); }
 
   int ReadAt(uint64_t off, void* buf, size_t n, size_t* got) override {
@@ -100,7 +101,7 @@ class PosixFile final : public File {
 
   int LockRange(uint64_t off, uint64_t len) override {
     if (!RangeFits(off, len) || len == 0) return kLockViolation;
-    return OfdLock(fd_, F_WRLCK, off, len);
+    return OfdLock(fd_, lock_type_, off, len);
   }
 
   int UnlockRange(uint64_t off, uint64_t len) override {
@@ -121,6 +122,7 @@ class PosixFile final : public File {
  private:
   int fd_;
   bool writable_;
+  short lock_type_;  // a read lock where the descriptor cannot hold a write lock
 };
 
 std::pair<std::string, std::string> SplitPath(const std::string& path) {
@@ -138,12 +140,13 @@ class RealEnv final : public Env {
     int flags = O_CLOEXEC;
     if (disposition != Disposition::kOpenExisting) flags |= O_CREAT;
     bool writable = access == Access::kReadWrite;
-    // A read-only exclusive open still needs write access to hold the write
-    // lock that keeps everybody else out; fall back to a read lock when the
-    // file may not be opened for writing.
-    bool rw_for_lock = !writable && share == Share::kExclusive;
-    int fd = ::open(real.c_str(), flags | ((writable || rw_for_lock) ? O_RDWR : O_RDONLY), 0666);
-    if (fd < 0 && rw_for_lock && (errno == EACCES || errno == EROFS)) {
+    // Windows locks byte ranges on read-only handles too, but an OFD write
+    // lock needs a descriptor open for writing.  So a read-only open still
+    // asks for write access (the File refuses writes itself) and falls back
+    // to a plain read-only descriptor where the file may not be written.
+    bool rw_for_lock = !writable;
+    int fd = ::open(real.c_str(), flags | O_RDWR, 0666);
+    if (fd < 0 && rw_for_lock && (errno == EACCES || errno == EROFS || errno == EPERM)) {
       rw_for_lock = false;
       fd = ::open(real.c_str(), flags | O_RDONLY, 0666);
     }
@@ -163,7 +166,7 @@ class RealEnv final : public Env {
       ::close(fd);
       return code;
     }
-    *out = std::make_unique<PosixFile>(fd, writable);
+    *out = std::make_unique<PosixFile>(fd, writable, writable || rw_for_lock);
     return kOk;
   }
 
@@ -238,7 +241,7 @@ class RealEnv final : public Env {
     ::fcntl(fd, F_SETFD, FD_CLOEXEC);
     OfdLock(fd, F_WRLCK, kShareByteOffset, 1);
     *path = buf.data();
-    *out = std::make_unique<PosixFile>(fd, true);
+    *out = std::make_unique<PosixFile>(fd, true, true);
     return kOk;
   }
 

@@ -176,8 +176,9 @@ TEST_F(NavigateTest, LocateAndContinue) {
       {"name", "c", "NOCASE", 'C'},
       {"name", "B", "", 0},  // deleted and hidden
       {"name", "F   ", "", 'F'},
-      {"name", "F", "EXACT", 0},
+      {"name", "F", "EXACT", 'F'},  // the whole value, as stored with its blanks
       {"name", "F       ", "EXACT", 'F'},
+      {"name", "F x", "EXACT", 0},
   };
   for (const Case& c : cases) {
     bool found = dbf::LOCATE(c.field, c.value, c.options);

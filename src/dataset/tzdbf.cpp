@@ -1,0 +1,672 @@
+#include "dataset/tzdbf.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "dbf/engine.h"
+#include "dbf/error.h"
+#include "dbf/lock.h"
+#include "dbf/recordcodec.h"
+#include "platform/codepage.h"
+#include "platform/env.h"
+
+namespace mw::dataset {
+namespace {
+
+MessageSink& Sink() {
+  static MessageSink sink;
+  return sink;
+}
+
+unsigned g_lock_patience_ms = 2000;
+
+std::string Trim(const std::string& s) {
+  size_t b = s.find_first_not_of(" \t");
+  if (b == std::string::npos) return {};
+  size_t e = s.find_last_not_of(" \t");
+  return s.substr(b, e - b + 1);
+}
+
+std::vector<std::string> SplitFields(const std::string& fields) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  while (start <= fields.size()) {
+    size_t end = fields.find(';', start);
+    if (end == std::string::npos) end = fields.size();
+    std::string f = Trim(fields.substr(start, end - start));
+    size_t blank = f.find(' ');
+    if (blank != std::string::npos) f.erase(blank);
+    out.push_back(f);
+    start = end + 1;
+  }
+  return out;
+}
+
+// Turns engine failures that were not reported into the dataset's error.
+[[noreturn]] void ThrowEngineError(int fallback) {
+  int code = dbf::ErrorCode();
+  if (code == 0) throw EDatasetError(fallback, "Dataset error: " + std::to_string(fallback));
+  throw EDatasetError(code, "Dataset error: " + dbf::FetchErrorText());
+}
+
+}  // namespace
+
+MessageSink SetMessageSink(MessageSink sink) {
+  MessageSink prev = std::move(Sink());
+  Sink() = std::move(sink);
+  return prev;
+}
+
+void ShowDatasetMessage(const std::string& text) {
+  if (Sink()) {
+    Sink()(text);
+  } else {
+    std::fprintf(stderr, "%s\n", text.c_str());
+  }
+}
+
+unsigned LockPatienceMs() { return g_lock_patience_ms; }
+void SetLockPatienceMs(unsigned ms) { g_lock_patience_ms = ms; }
+
+TTzDbf::TTzDbf(std::string name) : Name(std::move(name)) {}
+
+TTzDbf::~TTzDbf() {
+  try {
+    if (Active()) Close();
+  } catch (...) {
+    // A destructor must not throw; the engine already reported the failure.
+  }
+}
+
+void TTzDbf::SetDbfFileName(const std::string& name) {
+  bool was_open = Active();
+  if (was_open) Close();
+  std::string n = Trim(name);
+  size_t slash = n.find_last_of('/');
+  size_t dot = n.find_last_of('.');
+  bool has_ext = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+  if (!n.empty() && !has_ext && n.back() != '.') n += ".dbf";
+  file_name_ = n;
+  if (was_open) Open();
+}
+
+void TTzDbf::SetExclusive(bool on) {
+  if (on == exclusive_) return;
+  bool was_open = Active();
+  if (was_open) Close();
+  exclusive_ = on;
+  if (was_open) Open();
+}
+
+void TTzDbf::SetHideDeletedRecs(bool on) {
+  hide_deleted_ = on;
+  if (!Active() || !SelectArea("SetHideDeletedRecs")) return;
+  if (!empty_) GoEngine(recno_);
+  dbf::SetIgnoreDel(on);
+  if (!empty_ && !dbf::RecordVisible()) {
+    ResyncAfterWrite(static_cast<uint32_t>(recno_));
+  } else if (!empty_) {
+    CopyFromEngine();
+  } else {
+    First();
+  }
+  Notify(TDataEvent::deDataSetChange);
+}
+
+uint8_t* TTzDbf::EngineBuffer() const { return area_ ? dbf::FieldBuffer(area_) : nullptr; }
+
+bool TTzDbf::SelectArea(const char* operation) const {
+  if (area_ == 0 || !dbf::AreaInUse(area_)) {
+    dbf::RecordError(1103, "Database is not open [" + Name + "." + operation + "]");
+    return false;
+  }
+  dbf::Select(area_);
+  return true;
+}
+
+void TTzDbf::CheckActive(const char* operation) const {
+  if (!SelectArea(operation)) throw EDatasetError(1103, "Dataset error: 1103");
+}
+
+// --- open and close ----------------------------------------------------------------
+
+void TTzDbf::CreateTable() {
+  if (DbfFields.empty()) {
+    ShowDatasetMessage("FieldList.Count is <= 0 trying to create a database");
+    return;
+  }
+  std::vector<dbf::FieldSpec> specs;
+  for (const std::string& line : DbfFields) {
+    FieldLine f;
+    bool skip = false;
+    std::string message;
+    if (!ParseDbfFieldLine(Name, line, &f, &skip, &message)) return;  // nothing is created
+    if (skip) continue;
+    if (!message.empty()) ShowDatasetMessage(message);
+    specs.push_back({f.name, f.type, f.length, f.decimals});
+  }
+  dbf::QuietErrors quiet;
+  bool raise = dbf::SetRaiseErrors(false);
+  dbf::ClearError();
+  dbf::CreateDbf(file_name_, specs, dbf::NewTableVersion());
+  dbf::SetRaiseErrors(raise);
+}
+
+void TTzDbf::Open() {
+  if (Active()) return;
+  if (file_name_.empty()) throw EDatasetError(1404, "Missing DbfFilename property");
+  if (BeforeOpen) BeforeOpen(*this);
+  if (area_ == 0 || dbf::AreaInUse(area_)) {
+    if (!dbf::Select(0)) ThrowEngineError(1401);
+    area_ = dbf::SelectedArea();
+  } else {
+    dbf::Select(area_);
+  }
+  if (CreateIfNotFound && !platform::CurrentEnv()->FileExists(file_name_)) {
+    CreateTable();
+    if (!platform::CurrentEnv()->FileExists(file_name_)) ShowDatasetMessage("Could not create \"" + file_name_ + "\"");
+    dbf::Select(area_);
+  }
+  std::string command = file_name_;
+  if (exclusive_) command += " EXCLUSIVE";
+  if (!Name.empty()) command += " ALIAS " + Name;
+  dbf::UseOptions options;
+  options.read_only = ReadOnly;
+  options.translate_oem = TableLanguage == TTableLanguage::tlOem;
+  options.auto_fix_rec_count = AutoFixRecCount;
+  dbf::ClearError();
+  if (!dbf::USE(command, nullptr, 0, options)) {
+    area_ = 0;
+    ThrowEngineError(1401);
+  }
+  OpenProductionIndex();
+  dbf::Select(area_);
+  dbf::SetIgnoreDel(hide_deleted_);
+  BuildFields();
+  record_.assign(dbf::RecSize(), 0);
+  active_ = record_.data();
+  state_ = TDataSetState::dsBrowse;
+  if (filter_) dbf::Set_Filter_ToCB(&TTzDbf::FilterThunk, this);
+  First();
+  if (AfterOpen) AfterOpen(*this);
+  Notify(TDataEvent::deUpdateState);
+}
+
+void TTzDbf::Close() {
+  if (!Active()) return;
+  if (BeforeClose) BeforeClose(*this);
+  if (state_ == TDataSetState::dsEdit || state_ == TDataSetState::dsInsert) {
+    state_ = TDataSetState::dsBrowse;  // pending changes are not written at close
+  }
+  if (dbf::AreaInUse(area_)) {
+    dbf::Select(area_);
+    dbf::USE("");
+  }
+  area_ = 0;
+  fields_.clear();
+  record_.clear();
+  active_ = nullptr;
+  state_ = TDataSetState::dsInactive;
+  empty_ = eof_ = bof_ = true;
+  recno_ = 0;
+  if (AfterClose) AfterClose(*this);
+  Notify(TDataEvent::deUpdateState);
+}
+
+void TTzDbf::BuildFields() {
+  fields_.clear();
+  const dbf::Table* t = dbf::TableIn(area_);
+  for (size_t i = 0; i < t->fields.size(); ++i) {
+    const dbf::FieldDef& d = t->fields[i];
+    int no = static_cast<int>(i + 1);
+    switch (d.type) {
+      case 'C': fields_.push_back(std::make_unique<TTzStringField>(this, d, no)); break;
+      case 'D': fields_.push_back(std::make_unique<TTzDateField>(this, d, no)); break;
+      case 'L': fields_.push_back(std::make_unique<TTzBooleanField>(this, d, no)); break;
+      case 'M': fields_.push_back(std::make_unique<TTzMemoField>(this, d, no)); break;
+      default:
+        if (d.decimals > 0) {
+          fields_.push_back(std::make_unique<TTzFloatField>(this, d, no));
+        } else {
+          fields_.push_back(std::make_unique<TTzIntegerField>(this, d, no));
+        }
+    }
+  }
+}
+
+TTzField* TTzDbf::FindField(const std::string& name) const {
+  std::string up = platform::AnsiUpper(Trim(name));
+  for (const auto& f : fields_) {
+    if (f->FieldName() == up) return f.get();
+  }
+  return nullptr;
+}
+
+TTzField* TTzDbf::FieldByName(const std::string& name) const {
+  TTzField* f = FindField(name);
+  if (f == nullptr) throw EDatasetError(0, Name + ": Field '" + name + "' not found");
+  return f;
+}
+
+// --- the current record --------------------------------------------------------------
+
+void TTzDbf::CopyFromEngine() {
+  std::memcpy(record_.data(), dbf::FieldBuffer(area_), record_.size());
+  recno_ = dbf::TableIn(area_)->recno;
+  active_ = record_.data();
+}
+
+void TTzDbf::SyncFromEngine() {
+  const dbf::Table* t = dbf::TableIn(area_);
+  if (t->eof || t->recno < 1) {
+    empty_ = eof_ = bof_ = true;
+    recno_ = 0;
+    dbf::ClearRecord();
+    CopyFromEngine();
+    recno_ = 0;
+    return;
+  }
+  empty_ = false;
+  CopyFromEngine();
+}
+
+bool TTzDbf::GoEngine(int64_t n) {
+  const dbf::Table* t = dbf::TableIn(area_);
+  if (t->recno == n && !t->eof) return true;
+  dbf::QuietErrors quiet;
+  bool raise = dbf::SetRaiseErrors(false);
+  bool ok = dbf::GO(n);
+  dbf::SetRaiseErrors(raise);
+  dbf::ClearError();
+  return ok;
+}
+
+void TTzDbf::Scrolled() {
+  if (AfterScroll) AfterScroll(*this);
+  Notify(TDataEvent::deDataSetScroll);
+}
+
+void TTzDbf::First() {
+  CheckActive("First");
+  CheckBrowseMode();
+  if (BeforeScroll) BeforeScroll(*this);
+  dbf::GoTop();
+  SyncFromEngine();
+  bof_ = true;
+  eof_ = empty_;
+  Scrolled();
+}
+
+void TTzDbf::Last() {
+  CheckActive("Last");
+  CheckBrowseMode();
+  if (BeforeScroll) BeforeScroll(*this);
+  dbf::GoBottom();
+  SyncFromEngine();
+  eof_ = true;
+  bof_ = empty_;
+  Scrolled();
+}
+
+void TTzDbf::Next() {
+  CheckActive("Next");
+  CheckBrowseMode();
+  if (eof_ || empty_) return;
+  if (BeforeScroll) BeforeScroll(*this);
+  GoEngine(recno_);
+  dbf::SKIP(1);
+  if (dbf::dEOF()) {
+    GoEngine(recno_);  // stay on the last record
+    eof_ = true;
+    CopyFromEngine();
+  } else {
+    CopyFromEngine();
+    bof_ = false;
+  }
+  Scrolled();
+}
+
+void TTzDbf::Prior() {
+  CheckActive("Prior");
+  CheckBrowseMode();
+  if (bof_ || empty_) return;
+  if (BeforeScroll) BeforeScroll(*this);
+  GoEngine(recno_);
+  int64_t from = recno_;
+  dbf::SKIP(-1);
+  if (dbf::dBOF() || dbf::dEOF()) {
+    GoEngine(from);
+    bof_ = true;
+  } else {
+    eof_ = false;
+  }
+  CopyFromEngine();
+  Scrolled();
+}
+
+void TTzDbf::SetRecNo(int64_t n) {
+  CheckActive("SetRecNo");
+  CheckBrowseMode();
+  if (BeforeScroll) BeforeScroll(*this);
+  if (n >= 1 && n <= dbf::RecCount()) {
+    GoEngine(n);
+    SyncFromEngine();
+    eof_ = bof_ = false;
+  } else {
+    Last();
+    return;
+  }
+  Scrolled();
+}
+
+void TTzDbf::Refresh() {
+  CheckActive("Refresh");
+  CheckBrowseMode();
+  if (empty_) {
+    First();
+    return;
+  }
+  GoEngine(recno_);
+  dbf::SKIP(0);
+  CopyFromEngine();
+  Notify(TDataEvent::deDataSetChange);
+}
+
+uint32_t TTzDbf::RecordCount() {
+  CheckActive("RecordCount");
+  return dbf::RecCount();
+}
+
+uint32_t TTzDbf::GetFilteredCount() {
+  CheckActive("GetFilteredCount");
+  const dbf::Table* t = dbf::TableIn(area_);
+  uint32_t count = 0;
+  for (dbf::GoTop(); !t->eof; dbf::SKIP(1)) ++count;
+  if (!empty_) GoEngine(recno_);
+  return count;
+}
+
+// --- filter and search --------------------------------------------------------------
+
+bool TTzDbf::FilterThunk(void* self, int /*area*/) {
+  TTzDbf* ds = static_cast<TTzDbf*>(self);
+  if (!ds->filter_) return true;
+  // The callback reads the candidate straight from the engine's buffer.
+  const uint8_t* saved = ds->active_;
+  ds->active_ = dbf::FieldBuffer(ds->area_);
+  bool pass = false;
+  try {
+    pass = ds->filter_(*ds);
+  } catch (...) {
+    ds->active_ = saved;
+    throw;
+  }
+  ds->active_ = saved;
+  return pass;
+}
+
+void TTzDbf::SetFilterToCB(FilterCallback callback) {
+  filter_ = std::move(callback);
+  if (!Active()) return;
+  CheckActive("SetFilterToCB");
+  dbf::Set_Filter_ToCB(filter_ ? &TTzDbf::FilterThunk : nullptr, filter_ ? this : nullptr);
+  if (!empty_ && GoEngine(recno_) && dbf::RecordVisible()) {
+    CopyFromEngine();
+    Notify(TDataEvent::deDataSetChange);
+  } else {
+    Last();
+    Notify(TDataEvent::deDataSetChange);
+  }
+}
+
+bool TTzDbf::Find(const std::string&) { return false; }
+bool TTzDbf::FindExact(const std::string&) { return false; }
+
+bool TTzDbf::Locate(const std::string& fields, const std::vector<std::string>& values, TLocateOptions options) {
+  CheckActive("Locate");
+  CheckBrowseMode();
+  const int64_t remembered = empty_ ? 0 : recno_;
+  std::string opts = std::string(options.case_insensitive ? " NOCASE" : "") + (options.partial_key ? "" : " EXACT");
+  std::vector<std::string> names = SplitFields(fields);
+  for (size_t i = 0; i < names.size(); ++i) {
+    const std::string& value = i < values.size() ? values[i] : std::string();
+    if (names[i].empty()) continue;
+    if (dbf::LOCATE(names[i], value, opts)) {
+      if (BeforeScroll) BeforeScroll(*this);
+      SyncFromEngine();
+      eof_ = bof_ = false;
+      Scrolled();
+      return true;
+    }
+  }
+  if (remembered != 0) {
+    GoEngine(remembered);
+    CopyFromEngine();
+  }
+  return false;
+}
+
+std::vector<std::string> TTzDbf::Lookup(const std::string& fields, const std::vector<std::string>& values,
+                                        const std::string& result_fields) {
+  CheckActive("Lookup");
+  std::vector<std::string> result;
+  std::vector<std::string> names = SplitFields(fields);
+  for (size_t i = 0; i < names.size() && result.empty(); ++i) {
+    const std::string& value = i < values.size() ? values[i] : std::string();
+    if (names[i].empty() || !dbf::LOCATE(names[i], value, " EXACT")) continue;
+    const uint8_t* saved = active_;
+    active_ = dbf::FieldBuffer(area_);
+    for (const std::string& r : SplitFields(result_fields)) result.push_back(FieldByName(r)->AsString());
+    active_ = saved;
+  }
+  if (!empty_) GoEngine(recno_);
+  return result;
+}
+
+// --- editing -------------------------------------------------------------------------
+
+void TTzDbf::CheckEditable(const TTzField&) const {
+  if (state_ != TDataSetState::dsEdit && state_ != TDataSetState::dsInsert) {
+    throw EDatasetError(0, "Dataset not in edit or insert mode");
+  }
+}
+
+void TTzDbf::FieldChanged(TTzField* field) {
+  modified_ = true;
+  Notify(TDataEvent::deFieldChange, field);
+}
+
+void TTzDbf::CheckBrowseMode() {
+  if (state_ == TDataSetState::dsEdit || state_ == TDataSetState::dsInsert) Post();
+}
+
+void TTzDbf::Insert() {
+  CheckActive("Insert");
+  CheckBrowseMode();
+  if (BeforeInsert) BeforeInsert(*this);
+  recno_before_insert_ = empty_ ? 0 : recno_;
+  dbf::ClearRecord();
+  std::memcpy(record_.data(), dbf::FieldBuffer(area_), record_.size());
+  active_ = record_.data();
+  state_ = TDataSetState::dsInsert;
+  modified_ = false;
+  Notify(TDataEvent::deUpdateState);
+  if (OnNewRecord) OnNewRecord(*this);
+  modified_ = false;
+  Notify(TDataEvent::deRecordChange);
+  if (AfterInsert) AfterInsert(*this);
+}
+
+void TTzDbf::Edit() {
+  CheckActive("Edit");
+  if (state_ == TDataSetState::dsEdit || state_ == TDataSetState::dsInsert) return;
+  if (empty_) {
+    Insert();
+    return;
+  }
+  if (BeforeEdit) BeforeEdit(*this);
+  state_ = TDataSetState::dsEdit;
+  modified_ = false;
+  Notify(TDataEvent::deUpdateState);
+  if (AfterEdit) AfterEdit(*this);
+}
+
+bool TTzDbf::LockedWrite(bool (*lock)(), bool (*write)(), const LockFailed& handler, const char* what) {
+  platform::Env* env = platform::CurrentEnv();
+  const uint64_t start = env->TickMs();
+  for (;;) {
+    if (lock()) {
+      bool ok = write();
+      return ok;
+    }
+    if (handler) {
+      bool retry = false;
+      handler(*this, retry);
+      dbf::Select(area_);
+      if (retry) continue;
+      return false;
+    }
+    // Another workstation holds the lock for the moment of its own write:
+    // wait a little before giving up, so that the user's record is kept.
+    if (env->TickMs() - start < LockPatienceMs()) {
+      env->SleepMs(10);
+      continue;
+    }
+    ShowDatasetMessage(std::string("Lock failed [") + what + "]");
+    return false;
+  }
+}
+
+void TTzDbf::ResyncAfterWrite(uint32_t written) {
+  dbf::Select(area_);
+  GoEngine(written);
+  if (dbf::RecordVisible()) {
+    SyncFromEngine();
+    return;
+  }
+  // The record just written is not in the view: move to a neighbour.
+  dbf::Unlock();
+  dbf::SKIP(1);
+  if (dbf::dEOF()) {
+    GoEngine(written);
+    dbf::SKIP(-1);
+    if (dbf::dBOF() && !dbf::RecordVisible()) dbf::GoTop();
+  }
+  SyncFromEngine();
+  if (!empty_) eof_ = bof_ = false;
+}
+
+void TTzDbf::Post() {
+  CheckActive("Post");
+  if (state_ != TDataSetState::dsEdit && state_ != TDataSetState::dsInsert) return;
+  Notify(TDataEvent::deUpdateRecord);
+  if (BeforePost) BeforePost(*this);
+  dbf::Select(area_);
+  const bool inserting = state_ == TDataSetState::dsInsert;
+  uint32_t written = 0;
+  bool ok = false;
+  if (inserting) {
+    record_[0] = 0;
+    std::memcpy(dbf::FieldBuffer(area_), record_.data(), record_.size());
+    if (!ReadOnly) {
+      ok = LockedWrite(dbf::ALock, dbf::APPEND, OnALockFailedOnInsert, "Insert");
+      if (ok) written = static_cast<uint32_t>(dbf::RecNo());
+      dbf::Unlock();
+    }
+  } else {
+    if (empty_) throw EDatasetError(1403, "Dataset error: 1403");
+    GoEngine(recno_);
+    std::memcpy(dbf::FieldBuffer(area_), record_.data(), record_.size());
+    ok = LockedWrite(dbf::RLock, dbf::REPLACE, OnRLockFailedOnPost, "Post");
+    if (ok) written = static_cast<uint32_t>(recno_);
+    dbf::Unlock();
+  }
+  state_ = TDataSetState::dsBrowse;
+  modified_ = false;
+  if (ok) {
+    ResyncAfterWrite(written);
+  } else if (inserting && recno_before_insert_ != 0) {
+    GoEngine(recno_before_insert_);
+    SyncFromEngine();
+  } else if (inserting) {
+    First();
+  } else {
+    GoEngine(recno_);
+    dbf::SKIP(0);
+    CopyFromEngine();
+  }
+  Notify(TDataEvent::deUpdateState);
+  Notify(TDataEvent::deDataSetChange);
+  if (ok && AfterPost) AfterPost(*this);
+}
+
+void TTzDbf::Cancel() {
+  CheckActive("Cancel");
+  if (state_ != TDataSetState::dsEdit && state_ != TDataSetState::dsInsert) return;
+  if (BeforeCancel) BeforeCancel(*this);
+  const bool inserting = state_ == TDataSetState::dsInsert;
+  state_ = TDataSetState::dsBrowse;
+  modified_ = false;
+  int64_t back = inserting ? recno_before_insert_ : recno_;
+  if (back != 0 && GoEngine(back)) {
+    dbf::SKIP(0);
+    SyncFromEngine();
+  } else {
+    dbf::ClearRecord();
+    SyncFromEngine();
+    if (inserting) First();
+  }
+  Notify(TDataEvent::deUpdateState);
+  Notify(TDataEvent::deDataSetChange);
+  if (AfterCancel) AfterCancel(*this);
+}
+
+void TTzDbf::Delete() {
+  CheckActive("Delete");
+  if (state_ == TDataSetState::dsInsert) {
+    Cancel();
+    return;
+  }
+  if (empty_) throw EDatasetError(0, "Cannot perform this operation on an empty dataset");
+  if (state_ == TDataSetState::dsEdit) Cancel();
+  if (BeforeDelete) BeforeDelete(*this);
+  dbf::Select(area_);
+  GoEngine(recno_);
+  bool ok = LockedWrite(dbf::RLock, dbf::DeleteRec, OnRLockFailedOnDelete, "Delete");
+  dbf::Unlock();
+  if (ok) ResyncAfterWrite(static_cast<uint32_t>(recno_));
+  Notify(TDataEvent::deDataSetChange);
+  if (ok && AfterDelete) AfterDelete(*this);
+}
+
+void TTzDbf::Restore() {
+  CheckActive("Restore");
+  CheckBrowseMode();
+  if (empty_) return;
+  if (BeforeRestore) BeforeRestore(*this);
+  dbf::Select(area_);
+  GoEngine(recno_);
+  bool ok = LockedWrite(dbf::RLock, dbf::RecallRec, OnRLockFailedOnRestore, "Restore");
+  dbf::Unlock();
+  GoEngine(recno_);
+  CopyFromEngine();
+  Notify(TDataEvent::deDataSetChange);
+  if (ok && AfterRestore) AfterRestore(*this);
+}
+
+// --- observers -----------------------------------------------------------------------
+
+void TTzDbf::AddObserver(TTzDataObserver* observer) {
+  if (std::find(observers_.begin(), observers_.end(), observer) == observers_.end()) observers_.push_back(observer);
+}
+
+void TTzDbf::RemoveObserver(TTzDataObserver* observer) {
+  observers_.erase(std::remove(observers_.begin(), observers_.end(), observer), observers_.end());
+}
+
+void TTzDbf::Notify(TDataEvent event, TTzField* field) {
+  std::vector<TTzDataObserver*> copy = observers_;
+  for (TTzDataObserver* o : copy) o->DataEvent(event, field);
+}
+
+}  // namespace mw::dataset

@@ -1,0 +1,264 @@
+#include "dataset/tzfield.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "dataset/tzdbf.h"
+#include "dbf/datetext.h"
+#include "dbf/engine.h"
+#include "dbf/memo.h"
+#include "dbf/recordcodec.h"
+
+namespace mw::dataset {
+namespace {
+
+std::string Trim(const std::string& s) {
+  size_t b = s.find_first_not_of(' ');
+  if (b == std::string::npos) return {};
+  size_t e = s.find_last_not_of(' ');
+  return s.substr(b, e - b + 1);
+}
+
+std::string Lower(std::string s) {
+  for (char& c : s) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return s;
+}
+
+char DecimalPoint() { return dbf::CurrentDateSettings().decimal_point; }
+
+// The platform's lenient reading of a date typed without leading zeros
+// ("2/9/2024"): three numbers in the order of the picture.
+bool ParseLooseDate(const std::string& text, std::string* normalized) {
+  const std::string picture = dbf::DatePicture();
+  const char sep = dbf::DateSeparator();
+  int parts[3] = {0, 0, 0};
+  int digits[3] = {0, 0, 0};
+  int n = 0;
+  for (char c : text) {
+    if (c >= '0' && c <= '9') {
+      if (n > 2 || digits[n] >= 4) return false;
+      parts[n] = parts[n] * 10 + (c - '0');
+      ++digits[n];
+    } else if (c == sep || c == '/' || c == '-' || c == '.') {
+      if (++n > 2) return false;
+    } else {
+      return false;
+    }
+  }
+  if (n != 2 || digits[0] == 0 || digits[1] == 0 || digits[2] == 0) return false;
+  int day = 0, month = 0, year = 0, slot = 0, year_digits = 0;
+  for (char c : picture) {  // the order of the letters d, M, y
+    if (slot > 2) break;
+    if (c == 'd' && day == 0) {
+      day = parts[slot], ++slot;
+    } else if (c == 'M' && month == 0) {
+      month = parts[slot], ++slot;
+    } else if ((c == 'y' || c == 'Y') && year_digits == 0) {
+      year = parts[slot], year_digits = digits[slot], ++slot;
+    }
+  }
+  if (year_digits <= 2) {
+    int pivot = dbf::CurrentDateSettings().pivot;
+    year += (year >= pivot % 100) ? pivot / 100 * 100 : pivot / 100 * 100 + 100;
+  }
+  char stored[16];
+  std::snprintf(stored, sizeof stored, "%04d%02d%02d", year % 10000, month % 100, day % 100);
+  std::string text_form = dbf::DateFromStored(stored);
+  return dbf::ValidateDate(text_form, normalized) && dbf::DateToStored(*normalized) == stored;
+}
+
+// Parses the whole text as a number written with the regional decimal point.
+bool ParseDecimal(const std::string& text, double* out) {
+  std::string t = Trim(text);
+  char point = DecimalPoint();
+  for (char& c : t) {
+    if (c == point) c = '.';
+  }
+  if (!t.empty() && t[0] == '+') t.erase(0, 1);
+  if (t.empty()) return false;
+  auto res = std::from_chars(t.data(), t.data() + t.size(), *out);
+  return res.ec == std::errc() && res.ptr == t.data() + t.size() && std::isfinite(*out);
+}
+
+}  // namespace
+
+TTzField::TTzField(TTzDbf* owner, const dbf::FieldDef& def, int field_no)
+    : owner_(owner), def_(def), field_no_(field_no) {}
+
+const uint8_t* TTzField::Get() const { return owner_->ActiveBuffer(); }
+
+void TTzField::CheckWritable() const {
+  if (read_only_) throw EDatasetError(0, "Field '" + def_.name + "' cannot be modified");
+  owner_->CheckEditable(*this);
+}
+
+void TTzField::Changed() { owner_->FieldChanged(this); }
+
+template <typename Fn>
+void TTzField::Put(Fn fn) {
+  CheckWritable();
+  fn(owner_->RecordBuffer());
+  if (uint8_t* engine = owner_->EngineBuffer()) {
+    std::memcpy(engine + def_.buf_offset, owner_->RecordBuffer() + def_.buf_offset, def_.buf_size);
+  }
+  Changed();
+}
+
+double TTzField::AsFloat() const { throw EConvertError("Invalid variant type conversion: " + def_.name); }
+void TTzField::SetAsFloat(double) { throw EConvertError("Invalid variant type conversion: " + def_.name); }
+int32_t TTzField::AsInteger() const { return static_cast<int32_t>(AsFloat()); }
+void TTzField::SetAsInteger(int32_t value) { SetAsFloat(value); }
+bool TTzField::AsBoolean() const { throw EConvertError("Invalid variant type conversion: " + def_.name); }
+void TTzField::SetAsBoolean(bool) { throw EConvertError("Invalid variant type conversion: " + def_.name); }
+double TTzField::AsDateTime() const { throw EConvertError("Invalid variant type conversion: " + def_.name); }
+void TTzField::SetAsDateTime(double) { throw EConvertError("Invalid variant type conversion: " + def_.name); }
+void TTzField::Clear() { SetAsString(""); }
+
+// --- character ---------------------------------------------------------------
+
+std::string TTzStringField::AsString() const {
+  std::string s = dbf::GetFieldText(Def(), Get());
+  // Trailing blanks and control characters are not part of the value.
+  size_t n = s.size();
+  while (n > 0 && static_cast<unsigned char>(s[n - 1]) <= ' ') --n;
+  s.resize(n);
+  return s;
+}
+
+void TTzStringField::SetAsString(const std::string& text) {
+  Put([&](uint8_t* buf) { dbf::SetFieldText(Def(), buf, text); });
+}
+
+bool TTzStringField::IsNull() const { return AsString().empty(); }
+
+double TTzStringField::AsFloat() const {
+  double v = 0;
+  if (!ParseDecimal(AsString(), &v)) throw EConvertError("'" + AsString() + "' is not a valid floating point value");
+  return v;
+}
+
+int32_t TTzStringField::AsInteger() const { return static_cast<int32_t>(AsFloat()); }
+
+// --- numbers -------------------------------------------------------------------
+
+std::string TTzFloatField::AsString() const {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.15g", dbf::GetFieldNumber(Def(), Get()));
+  std::string s = buf;
+  for (char& c : s) {
+    if (c == '.') c = DecimalPoint();
+  }
+  return s;
+}
+
+void TTzFloatField::SetAsString(const std::string& text) {
+  if (Trim(text).empty()) return SetAsFloat(0);
+  double v = 0;
+  if (!ParseDecimal(text, &v)) throw EConvertError("'" + text + "' is not a valid floating point value");
+  SetAsFloat(v);
+}
+
+double TTzFloatField::AsFloat() const { return dbf::GetFieldNumber(Def(), Get()); }
+void TTzFloatField::SetAsFloat(double value) {
+  Put([&](uint8_t* buf) { dbf::SetFieldNumber(Def(), buf, value); });
+}
+int32_t TTzFloatField::AsInteger() const { return static_cast<int32_t>(std::lround(AsFloat())); }
+
+std::string TTzIntegerField::AsString() const { return std::to_string(AsInteger()); }
+
+void TTzIntegerField::SetAsString(const std::string& text) {
+  std::string t = Trim(text);
+  if (t.empty()) return SetAsInteger(0);
+  if (t[0] == '+') t.erase(0, 1);
+  int32_t v = 0;
+  auto res = std::from_chars(t.data(), t.data() + t.size(), v);
+  if (res.ec != std::errc() || res.ptr != t.data() + t.size()) {
+    throw EConvertError("'" + text + "' is not a valid integer value");
+  }
+  SetAsInteger(v);
+}
+
+void TTzIntegerField::SetAsFloat(double value) { SetAsInteger(static_cast<int32_t>(std::lround(value))); }
+int32_t TTzIntegerField::AsInteger() const { return dbf::GetFieldInt(Def(), Get()); }
+void TTzIntegerField::SetAsInteger(int32_t value) {
+  Put([&](uint8_t* buf) { dbf::SetFieldInt(Def(), buf, value); });
+}
+
+// --- dates ---------------------------------------------------------------------
+
+std::string TTzDateField::DateText() const { return dbf::GetFieldText(Def(), Get()); }
+
+bool TTzDateField::IsNull() const { return dbf::DateToValue(DateText()) == 0; }
+
+std::string TTzDateField::AsString() const {
+  if (IsNull()) return {};
+  std::string normalized;
+  return dbf::ValidateDate(DateText(), &normalized) ? normalized : std::string();
+}
+
+double TTzDateField::AsDateTime() const { return dbf::DateToValue(DateText()); }
+
+void TTzDateField::SetAsDateTime(double value) {
+  std::string text = value == 0 ? dbf::BlankPicture() : dbf::DateFromValue(static_cast<int32_t>(std::floor(value)));
+  std::string normalized;
+  if (!dbf::ValidateDate(text, &normalized)) {
+    ShowDatasetMessage("        Invalid date       ");
+    normalized = dbf::BlankPicture();
+  }
+  Put([&](uint8_t* buf) { dbf::SetFieldText(Def(), buf, normalized); });
+}
+
+void TTzDateField::SetAsString(const std::string& text) {
+  std::string t = Trim(text);
+  std::string normalized;
+  if (t.empty() || dbf::IsBlankDateText(t)) {
+    normalized = dbf::BlankPicture();
+  } else if (!dbf::ValidateDate(t, &normalized) && !ParseLooseDate(t, &normalized)) {
+    throw EConvertError("'" + text + "' is not a valid date");
+  }
+  Put([&](uint8_t* buf) { dbf::SetFieldText(Def(), buf, normalized); });
+}
+
+// --- logicals ------------------------------------------------------------------
+
+std::string TTzBooleanField::AsString() const { return AsBoolean() ? "True" : "False"; }
+bool TTzBooleanField::AsBoolean() const { return dbf::GetFieldLogical(Def(), Get()); }
+void TTzBooleanField::SetAsBoolean(bool value) {
+  Put([&](uint8_t* buf) { dbf::SetFieldLogical(Def(), buf, value); });
+}
+
+void TTzBooleanField::SetAsString(const std::string& text) {
+  std::string t = Lower(Trim(text));
+  if (t == "true" || t == "t" || t == "yes" || t == "y" || t == "1") return SetAsBoolean(true);
+  if (t.empty() || t == "false" || t == "f" || t == "no" || t == "n" || t == "0") return SetAsBoolean(false);
+  throw EConvertError("'" + text + "' is not a valid boolean value");
+}
+
+// --- memos ---------------------------------------------------------------------
+
+int32_t TTzMemoField::BlockNumber() const { return dbf::GetFieldInt(Def(), Get()); }
+bool TTzMemoField::IsNull() const { return BlockNumber() == 0; }
+
+std::string TTzMemoField::AsString() const {
+  if (BlockNumber() == 0 || !owner_->SelectArea("GetMemo")) return {};
+  // The engine reads the block the dataset's record names.
+  std::memcpy(owner_->EngineBuffer() + Def().buf_offset, Get() + Def().buf_offset, Def().buf_size);
+  return dbf::ReadMemo(FieldNo());
+}
+
+void TTzMemoField::SetAsString(const std::string& text) {
+  owner_->CheckEditable(*this);
+  if (ReadOnly()) throw EDatasetError(0, "Field '" + FieldName() + "' cannot be modified");
+  if (!owner_->SelectArea("SetMemo")) return;
+  std::memcpy(owner_->EngineBuffer() + Def().buf_offset, owner_->RecordBuffer() + Def().buf_offset, Def().buf_size);
+  if (!dbf::WriteMemo(FieldNo(), text)) return;
+  // The new block number is in the engine's field buffer; keep it.
+  std::memcpy(owner_->RecordBuffer() + Def().buf_offset, owner_->EngineBuffer() + Def().buf_offset, Def().buf_size);
+  owner_->FieldChanged(this);
+}
+
+}  // namespace mw::dataset

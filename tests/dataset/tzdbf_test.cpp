@@ -1,0 +1,374 @@
+// The dataset component: creation from DbfFields, navigation over visible
+// records, editing with locked writes, filters, Locate, memos, and two
+// datasets (or two processes) on one table.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "dataset/tzdbf.h"
+#include "dbf/engine_fixture.h"
+
+namespace mw::testing {
+namespace {
+
+using dataset::TTzDbf;
+
+class TzDbfTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    dataset::SetMessageSink([this](const std::string& m) { messages_.push_back(m); });
+    dataset::SetLockPatienceMs(2000);
+  }
+  void TearDown() override {
+    dataset::SetMessageSink(nullptr);
+    EngineTest::TearDown();
+  }
+
+  // A dataset on the expenses-like table of this test.
+  std::unique_ptr<TTzDbf> Make(const std::string& name = "T_Items") {
+    auto ds = std::make_unique<TTzDbf>(name);
+    ds->DbfFields = {"matter, C, 50, 0", "expense, C, 20, 0", "amt, N, 12, 2", "qty, N, 4, 0",
+                     "paid, D, 8, 0", "ok, L, 1, 0", "note, M, 10, 0"};
+    ds->SetDbfFileName(Path("items"));
+    ds->SetHideDeletedRecs(true);
+    return ds;
+  }
+
+  static void Add(TTzDbf& ds, const std::string& matter, const std::string& expense, double amt = 0) {
+    ds.Insert();
+    ds.FieldByName("matter")->SetAsString(matter);
+    ds.FieldByName("expense")->SetAsString(expense);
+    ds.FieldByName("amt")->SetAsFloat(amt);
+    ds.Post();
+  }
+
+  static std::string Names(TTzDbf& ds) {
+    std::string out;
+    for (ds.First(); !ds.Eof(); ds.Next()) out += ds.FieldByName("expense")->AsString() + ";";
+    return out;
+  }
+
+  std::vector<std::string> messages_;
+};
+
+TEST_F(TzDbfTest, OpeningCreatesTheTableAndStandsOnNothing) {
+  auto ds = Make();
+  ds->Open();
+  EXPECT_TRUE(ds->Eof());
+  EXPECT_TRUE(ds->Bof());
+  EXPECT_TRUE(ds->IsEmpty());
+  EXPECT_EQ(ds->RecordCount(), 0u);
+  EXPECT_EQ(ReadBytes(Path("items.dbf"))[0], '\x8B');
+  EXPECT_EQ(ds->FieldCount(), 7);
+  EXPECT_EQ(ds->FieldByName("PaId")->DataType(), 'D');
+  EXPECT_TRUE(messages_.empty());
+  ds->Close();
+
+  TTzDbf plain("Plain");
+  plain.DbfFields = {"name, C, 10, 0"};
+  plain.SetDbfFileName(Path("plain"));
+  plain.Open();
+  EXPECT_EQ(ReadBytes(Path("plain.dbf"))[0], '\x03');
+}
+
+TEST_F(TzDbfTest, FieldLinesAreCorrectedWithAMessage) {
+  TTzDbf ds("T_Fix");
+  ds.DbfFields = {"datemarrie, D, 10, 0", "big, N, 25, 2", "long, C, 255, 0", "skipme, X, 1, 0",
+                  "odd, Q, 5, 0", "amount, N, $1,000, 0"};
+  ds.SetDbfFileName(Path("fix.dbf"));
+  // "amount, N, $1,000, 0" has four commas: the whole list is refused.
+  EXPECT_THROW(ds.Open(), dbf::EVelmorError);
+  EXPECT_FALSE(platform::PosixEnv()->FileExists(Path("fix.dbf")));
+  ASSERT_FALSE(messages_.empty());
+  EXPECT_EQ(messages_.back(), "Could not create \"" + Path("fix.dbf") + "\"");
+
+  messages_.clear();
+  ds.DbfFields.pop_back();
+  ds.Open();
+  EXPECT_EQ(messages_, (std::vector<std::string>{
+                           "Invalid field definition for T_Fix: big,N,25,2. Will use corrected definition: big,N,20,2",
+                           "Invalid field definition for T_Fix: long,C,255,0. Will use corrected definition: long,C,254,0",
+                           "Invalid field definition for T_Fix: odd,Q,5,0. Will use corrected definition: odd,C,5,0"}));
+  const dbf::Table* t = dbf::TableIn(ds.WorkArea());
+  ASSERT_EQ(t->fields.size(), 4u);
+  EXPECT_EQ(t->fields[0].length, 8);
+  EXPECT_EQ(t->fields[1].length, 20);
+  EXPECT_EQ(t->fields[2].length, 254);
+  EXPECT_EQ(t->fields[3].type, 'C');
+}
+
+TEST_F(TzDbfTest, MissingFileNameAndClosedDataset) {
+  TTzDbf ds("Nameless");
+  try {
+    ds.Open();
+    ADD_FAILURE();
+  } catch (const dataset::EDatasetError& e) {
+    EXPECT_EQ(e.code(), 1404);
+    EXPECT_STREQ(e.what(), "Missing DbfFilename property");
+  }
+  try {
+    ds.First();
+    ADD_FAILURE();
+  } catch (const dbf::EVelmorError& e) {
+    EXPECT_EQ(e.code(), 1103);
+    EXPECT_NE(std::string(e.what()).find("Database is not open [Nameless.First]"), std::string::npos);
+  }
+}
+
+TEST_F(TzDbfTest, FieldValuesAndConversions) {
+  auto ds = Make();
+  ds->Open();
+  ds->Insert();
+  ds->FieldByName("matter")->SetAsString("  Smith  ");
+  ds->FieldByName("amt")->SetAsString("1234.5");
+  ds->FieldByName("qty")->SetAsString("7");
+  ds->FieldByName("paid")->SetAsString("2/29/2024");
+  ds->FieldByName("ok")->SetAsBoolean(true);
+  EXPECT_THROW(ds->FieldByName("amt")->SetAsString("12x"), dataset::EConvertError);
+  EXPECT_THROW(ds->FieldByName("paid")->SetAsString("02/30/2024"), dataset::EConvertError);
+  ds->Post();
+  EXPECT_EQ(ds->FieldByName("matter")->AsString(), "  Smith");  // leading blanks count
+  EXPECT_EQ(ds->FieldByName("amt")->AsString(), "1234.5");
+  EXPECT_EQ(ds->FieldByName("qty")->AsInteger(), 7);
+  EXPECT_EQ(ds->FieldByName("paid")->AsString(), "02/29/2024");
+  EXPECT_EQ(ds->FieldByName("paid")->AsDateTime(), 45351);
+  EXPECT_EQ(ds->FieldByName("ok")->AsString(), "True");
+  EXPECT_TRUE(ds->FieldByName("note")->IsNull());
+  try {
+    ds->FieldByName("amt")->SetAsFloat(1);
+    ADD_FAILURE();
+  } catch (const dataset::EDatasetError& e) {
+    EXPECT_STREQ(e.what(), "Dataset not in edit or insert mode");
+  }
+  ds->Edit();
+  ds->FieldByName("paid")->SetAsString("  /  /    ");
+  ds->Post();
+  EXPECT_TRUE(ds->FieldByName("paid")->IsNull());
+  EXPECT_EQ(ds->FieldByName("paid")->AsString(), "");
+}
+
+TEST_F(TzDbfTest, CountsFiltersAndDeletedRecords) {
+  auto ds = Make();
+  ds->Open();
+  Add(*ds, "Smith", "rent", 100);
+  Add(*ds, "Jones", "rent", 200);
+  Add(*ds, "Smith", "food", 50);
+  Add(*ds, "smith", "fuel", 5);
+  ds->SetFilterToCB([](TTzDbf& d) { return d.FieldByName("matter")->AsString() == "Smith"; });
+  EXPECT_EQ(Names(*ds), "rent;food;");
+  EXPECT_EQ(ds->RecordCount(), 4u);
+  EXPECT_EQ(ds->GetFilteredCount(), 2u);
+  ds->First();
+  ds->Delete();  // the next visible record becomes current
+  EXPECT_EQ(ds->FieldByName("expense")->AsString(), "food");
+  EXPECT_EQ(ds->GetFilteredCount(), 1u);
+  EXPECT_EQ(ds->RecordCount(), 4u);
+  ds->Delete();  // nothing follows, nothing precedes
+  EXPECT_TRUE(ds->IsEmpty());
+  ds->SetFilterToCB([](TTzDbf&) { return false; });
+  ds->First();
+  EXPECT_TRUE(ds->Eof());
+  EXPECT_TRUE(ds->IsEmpty());
+  ds->SetFilterToCB(nullptr);
+  EXPECT_EQ(Names(*ds), "rent;fuel;");
+}
+
+TEST_F(TzDbfTest, DeletingTheLastVisibleRecordMovesBack) {
+  auto ds = Make();
+  ds->Open();
+  for (const char* e : {"a", "b", "c"}) Add(*ds, "M", e);
+  ds->Last();
+  ds->Delete();
+  EXPECT_EQ(ds->FieldByName("expense")->AsString(), "b");
+  EXPECT_FALSE(ds->Eof());
+}
+
+TEST_F(TzDbfTest, PostingARecordTheFilterRejectsLeavesItForANeighbour) {
+  auto ds = Make();
+  ds->Open();
+  Add(*ds, "Smith", "one");
+  Add(*ds, "Smith", "two");
+  ds->SetFilterToCB([](TTzDbf& d) { return d.FieldByName("matter")->AsString() == "Smith"; });
+  ds->First();
+  Add(*ds, "Jones", "three");  // stored, but outside the view
+  EXPECT_EQ(ds->RecordCount(), 3u);
+  EXPECT_EQ(ds->FieldByName("expense")->AsString(), "two");
+  ds->First();
+  ds->Edit();
+  ds->FieldByName("matter")->SetAsString("Brown");
+  ds->Post();
+  EXPECT_EQ(ds->FieldByName("expense")->AsString(), "two");
+  EXPECT_EQ(ds->GetFilteredCount(), 1u);
+}
+
+TEST_F(TzDbfTest, CancelDiscardsAssignedValues) {
+  auto ds = Make();
+  ds->Open();
+  Add(*ds, "Smith", "rent", 10);
+  ds->Edit();
+  ds->FieldByName("amt")->SetAsFloat(99);
+  ds->FieldByName("expense")->SetAsString("changed");
+  ds->Cancel();
+  EXPECT_EQ(ds->FieldByName("amt")->AsFloat(), 10);
+  EXPECT_EQ(ds->FieldByName("expense")->AsString(), "rent");
+  ds->Insert();
+  ds->FieldByName("expense")->SetAsString("never");
+  ds->Cancel();
+  EXPECT_EQ(ds->RecordCount(), 1u);
+  EXPECT_EQ(ds->FieldByName("expense")->AsString(), "rent");
+  ds->Refresh();  // the engine buffer kept nothing of the cancelled edit either
+  EXPECT_EQ(ds->FieldByName("amt")->AsFloat(), 10);
+}
+
+TEST_F(TzDbfTest, SequentialLocateAndLookup) {
+  auto ds = Make();
+  ds->Open();
+  Add(*ds, "Smith", "rent");
+  Add(*ds, "Jones", "food");
+  Add(*ds, "Brown", "rent");
+  ds->Last();
+  EXPECT_FALSE(ds->Locate("matter", "Nobody"));
+  EXPECT_EQ(ds->FieldByName("matter")->AsString(), "Brown");  // a miss stays where it was
+  EXPECT_TRUE(ds->Locate("matter", "jones", {true, false}));
+  EXPECT_EQ(ds->FieldByName("expense")->AsString(), "food");
+  EXPECT_FALSE(ds->Locate("matter", "Jon"));
+  EXPECT_TRUE(ds->Locate("matter", "Jon", {false, true}));
+  EXPECT_TRUE(ds->Locate("expense;matter", std::vector<std::string>{"none", "Brown"}));
+  EXPECT_EQ(ds->RecNo(), 3);
+  ds->First();
+  EXPECT_EQ(ds->Lookup("matter", {"Jones"}, "expense;amt"), (std::vector<std::string>{"food", "0"}));
+  EXPECT_EQ(ds->RecNo(), 1);
+}
+
+TEST_F(TzDbfTest, MemoFieldsWriteNewGroupsAndEmptyClears) {
+  auto ds = Make();
+  ds->Open();
+  ds->Insert();
+  ds->FieldByName("matter")->SetAsString("Smith");
+  ds->FieldByName("note")->SetAsString("First note, caf\xE9");
+  ds->Post();
+  EXPECT_EQ(ds->FieldByName("note")->AsString(), "First note, caf\xE9");
+  ds->Edit();
+  ds->FieldByName("note")->SetAsString("Second");
+  ds->Post();
+  ds->Close();
+  ds->Open();
+  EXPECT_EQ(ds->FieldByName("note")->AsString(), "Second");
+  ds->Edit();
+  ds->FieldByName("note")->SetAsString("");
+  ds->Post();
+  EXPECT_TRUE(ds->FieldByName("note")->IsNull());
+  EXPECT_EQ(ds->FieldByName("note")->AsString(), "");
+}
+
+TEST_F(TzDbfTest, TwoDatasetsOnOneTableAreTwoWorkstations) {
+  auto a = Make("A");
+  auto b = Make("B");
+  a->Open();
+  b->Open();
+  Add(*a, "Smith", "rent", 1);
+  EXPECT_EQ(b->RecordCount(), 1u);
+  b->First();
+  EXPECT_EQ(b->FieldByName("expense")->AsString(), "rent");
+  a->Edit();
+  a->FieldByName("amt")->SetAsFloat(2);
+  a->Post();
+  b->Refresh();
+  EXPECT_EQ(b->FieldByName("amt")->AsFloat(), 2);
+  // The last post wins; no lock is held while editing.
+  a->Edit();
+  b->Edit();
+  a->FieldByName("amt")->SetAsFloat(3);
+  b->FieldByName("amt")->SetAsFloat(4);
+  a->Post();
+  b->Post();
+  a->Refresh();
+  EXPECT_EQ(a->FieldByName("amt")->AsFloat(), 4);
+}
+
+// A second process holds the append lock for a while.
+pid_t HoldAppendLock(const std::string& file, int hold_ms, int ready_fd) {
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    std::unique_ptr<platform::File> f;
+    platform::PosixEnv()->OpenFile(file, platform::Access::kReadWrite, platform::Share::kDenyNone,
+                                   platform::Disposition::kOpenExisting, &f);
+    int ok = f && f->LockRange(dbf::kAppendLockOffset, 1) == 0;
+    if (::write(ready_fd, &ok, sizeof ok) != sizeof ok) ::_exit(2);
+    ::usleep(static_cast<useconds_t>(hold_ms) * 1000);
+    ::_exit(0);
+  }
+  return pid;
+}
+
+TEST_F(TzDbfTest, AShortLockElsewhereDoesNotCostTheRecord) {
+  auto ds = Make();
+  ds->Open();
+  for (int hold_ms : {300, 5000}) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    pid_t pid = HoldAppendLock(Path("items.dbf"), hold_ms, fds[1]);
+    int ok = 0;
+    ASSERT_EQ(::read(fds[0], &ok, sizeof ok), static_cast<ssize_t>(sizeof ok));
+    ASSERT_EQ(ok, 1);
+    dataset::SetLockPatienceMs(1500);
+    messages_.clear();
+    uint32_t before = ds->RecordCount();
+    Add(*ds, "Smith", "kept?");
+    if (hold_ms < 1500) {
+      EXPECT_TRUE(messages_.empty());
+      EXPECT_EQ(ds->RecordCount(), before + 1);
+    } else {
+      EXPECT_EQ(messages_, std::vector<std::string>{"Lock failed [Insert]"});
+      EXPECT_EQ(ds->RecordCount(), before);
+      EXPECT_EQ(ds->State(), dataset::TDataSetState::dsBrowse);
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    ::close(fds[0]);
+    ::close(fds[1]);
+  }
+}
+
+TEST_F(TzDbfTest, LockFailureHandlerDecidesToRetry) {
+  auto a = Make("A");
+  auto b = Make("B");
+  a->Open();
+  b->Open();
+  Add(*a, "Smith", "rent");
+  b->First();
+  ASSERT_TRUE(dbf::Select(a->WorkArea()));
+  ASSERT_TRUE(dbf::RLock());  // workstation A holds record 1
+  int asked = 0;
+  b->OnRLockFailedOnPost = [&](TTzDbf&, bool& retry) {
+    if (++asked == 2) {
+      dbf::Select(a->WorkArea());
+      dbf::Unlock();
+    }
+    retry = asked < 5;
+  };
+  b->Edit();
+  b->FieldByName("amt")->SetAsFloat(7);
+  b->Post();
+  EXPECT_EQ(asked, 2);
+  a->Refresh();
+  EXPECT_EQ(a->FieldByName("amt")->AsFloat(), 7);
+}
+
+TEST_F(TzDbfTest, ShowingDeletedRecordsAgain) {
+  auto ds = Make();
+  ds->Open();
+  for (const char* e : {"a", "b"}) Add(*ds, "M", e);
+  ds->First();
+  ds->Delete();
+  EXPECT_EQ(Names(*ds), "b;");
+  ds->SetHideDeletedRecs(false);
+  EXPECT_EQ(Names(*ds), "a;b;");
+  ds->First();
+  ds->Restore();
+  ds->SetHideDeletedRecs(true);
+  EXPECT_EQ(Names(*ds), "a;b;");
+}
+
+}  // namespace
+}  // namespace mw::testing
