@@ -87,9 +87,11 @@ class TTzBlobStream {
   // The memo's first block (0: none).
   uint32_t Block() const { return block_; }
 
-  // Copies up to count bytes from the current position; the number copied.
+  // Copies up to count bytes from the current position; the number copied
+  // (0 on a write stream).
   int64_t Read(void* buffer, int64_t count);
-  // Writes count bytes at the current position; the number written.  With
+  // Writes count bytes at the current position; the number written (0 on a
+  // read stream).  With
   // OEM translation the buffer is converted in place.
   int64_t Write(char* buffer, int64_t count);
   // The new position; a negative result becomes 0.
