@@ -1,0 +1,39 @@
+#include "controls/scripted_interaction.h"
+
+namespace mw::controls {
+
+void ScriptedInteraction::Message(const QString& text) {
+  log << QStringLiteral("Message: ") + text;
+  messages << text;
+}
+
+bool ScriptedInteraction::Confirm(const QString& text) {
+  log << QStringLiteral("Confirm: ") + text;
+  return confirm_answers.isEmpty() ? true : confirm_answers.takeFirst();
+}
+
+QString ScriptedInteraction::Prompt(const QString& title, const QString& label, const QString& default_text) {
+  log << QStringLiteral("Prompt: ") + title + QStringLiteral(": ") + label;
+  return prompt_answers.isEmpty() ? default_text : prompt_answers.takeFirst();
+}
+
+QString ScriptedInteraction::ChooseDirectory(const QString& start) {
+  log << QStringLiteral("Directory: ") + start;
+  return directory_answers.isEmpty() ? QString() : directory_answers.takeFirst();
+}
+
+int ScriptedInteraction::ShowModal(QDialog* dialog) {
+  log << QStringLiteral("Modal: ") + dialog->objectName();
+  return on_modal ? on_modal(dialog) : QDialog::Rejected;
+}
+
+void ScriptedInteraction::Error(const QString& caption, const QString& text) {
+  log << QStringLiteral("Error: ") + caption + QStringLiteral(": ") + text;
+  messages << text;
+}
+
+ScopedScriptedInteraction::ScopedScriptedInteraction() { SetInteraction(&ui_); }
+
+ScopedScriptedInteraction::~ScopedScriptedInteraction() { SetInteraction(nullptr); }
+
+}  // namespace mw::controls
