@@ -330,7 +330,7 @@ int main(int argc, char** argv) {
     auto* fn = std::string(who) == "ours" ? CountFilterOurs : std::string(who) == "xbase64" ? CountFilterPeer
                                                                                            : CountFilterPread;
     benchmark::RegisterBenchmark((std::string("count_filter/") + who).c_str(), fn)
-        ->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+        ->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
   }
   for (bool memo : {false, true}) {
     std::string name = memo ? "append_locked_memo/" : "append_locked/";

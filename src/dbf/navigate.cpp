@@ -77,6 +77,16 @@ uint32_t Prior(WorkArea& a) {
   return n >= 1 ? static_cast<uint32_t>(n) : 0;
 }
 
+// The record count only grows while tables are open (nothing in this system
+// packs or zaps a shared table), so the file size can change a forward step
+// only at or past the last record we know of, or when an index order names
+// the next record: elsewhere the next record is known to exist and the look
+// at the file size (one system call per record) is saved.
+void RefreshCountForStep(WorkArea& a) {
+  Table& t = *a.table;
+  if (Ordered(a) || t.rec_count == 0 || t.recno >= static_cast<int64_t>(t.rec_count)) RefreshCount(t);
+}
+
 // Moves from record n onwards (forward or backward) to the first visible
 // record; 0 when it ran off the end.
 uint32_t SettleOnVisible(WorkArea& a, uint32_t n, bool forward) {
@@ -84,7 +94,7 @@ uint32_t SettleOnVisible(WorkArea& a, uint32_t n, bool forward) {
   while (n != 0) {
     if (!ReadRecord(a, n)) return 0;
     if (Visible(a, slot)) return n;
-    if (forward) RefreshCount(*a.table);
+    if (forward) RefreshCountForStep(a);
     n = forward ? Next(a) : Prior(a);
   }
   return 0;
@@ -203,7 +213,7 @@ void SKIP(int64_t n) {
     RecordError(212, "Database \"" + t->file_name + "\" is past EOF. [SKIP]");
     return;
   }
-  RefreshCount(*t);
+  RefreshCountForStep(a);
   if (t->rec_count == 0) {
     EndOfFileBoth(a);
     RecordError(212, "Database \"" + t->file_name + "\" is empty. [SKIP]");
@@ -220,7 +230,7 @@ void SKIP(int64_t n) {
     if (Visible(a, slot)) --left;
   }
   while (left > 0) {
-    if (forward) RefreshCount(*t);
+    if (forward) RefreshCountForStep(a);
     uint32_t next = forward ? Next(a) : Prior(a);
     if (next == 0) {
       if (forward) {

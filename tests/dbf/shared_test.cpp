@@ -150,6 +150,39 @@ TEST_F(SharedTest, TwoWorkAreasSeeEachOthersAppendsThroughTheFileSize) {
   EXPECT_EQ(bytes.back(), '\x1A');
 }
 
+// A walk learns of another work area's appends when it reaches the last
+// record it knew of, with and without a filter in the way.
+TEST_F(SharedTest, ForwardStepsReachRecordsAppendedDuringTheWalk) {
+  OpenShared(1, "A");
+  OpenShared(2, "B");
+  dbf::Select(1);
+  for (const char* n : {"x", "y"}) AppendLocked(n);
+  dbf::Select(2);
+  dbf::GoTop();
+  dbf::SKIP(1);
+  EXPECT_EQ(dbf::RecNo(), 2);
+  dbf::Select(1);
+  AppendLocked("z");
+  dbf::Select(2);
+  dbf::SKIP(1);
+  EXPECT_EQ(dbf::RecNo(), 3);
+  EXPECT_EQ(Text("name"), "z         ");
+  dbf::SKIP(1);
+  EXPECT_TRUE(dbf::dEOF());
+  EXPECT_EQ(dbf::RecNo(), 4);
+
+  // Only "w" passes: from record 1 the step passes every record it knew of
+  // and must find the one appended after it stood there.
+  dbf::GO(1);
+  dbf::Set_Filter_ToCB([](void*, int) { return dbf::FieldBuffer()[2] == 'w'; }, nullptr);
+  dbf::Select(1);
+  AppendLocked("w");
+  dbf::Select(2);
+  dbf::SKIP(1);
+  EXPECT_FALSE(dbf::dEOF());
+  EXPECT_EQ(dbf::RecNo(), 4);
+}
+
 TEST_F(SharedTest, ExclusiveOpenKeepsOtherProcessesOut) {
   ASSERT_TRUE(dbf::USE(Path("s.dbf") + " EXCLUSIVE"));
   EXPECT_EQ(ChildOpenShared(Path("s.dbf"), [] { return true; }), 11);
