@@ -59,6 +59,16 @@ int Finish() {
   return 0;
 }
 
+// delete and recall: one byte of one record, under its record lock.
+int SetDeletionFlag(const Args& args, const char* command, const char* what, bool (*write)()) {
+  if (args.size() != 2) throw ToolError(std::string("usage: ") + command + " TABLE RECNO");
+  int64_t recno = ParseRecno(args[1]);
+  OpenTable(args[0], false);
+  LockRecord(recno, what);
+  write();
+  return Finish();
+}
+
 }  // namespace
 
 int CmdAppend(const Args& args) {
@@ -86,22 +96,8 @@ int CmdReplace(const Args& args) {
   return Finish();
 }
 
-int CmdDelete(const Args& args) {
-  if (args.size() != 2) throw ToolError("usage: delete TABLE RECNO");
-  int64_t recno = ParseRecno(args[1]);
-  OpenTable(args[0], false);
-  LockRecord(recno, "DeleteRec");
-  dbf::DeleteRec();
-  return Finish();
-}
+int CmdDelete(const Args& args) { return SetDeletionFlag(args, "delete", "DeleteRec", dbf::DeleteRec); }
 
-int CmdRecall(const Args& args) {
-  if (args.size() != 2) throw ToolError("usage: recall TABLE RECNO");
-  int64_t recno = ParseRecno(args[1]);
-  OpenTable(args[0], false);
-  LockRecord(recno, "RecallRec");
-  dbf::RecallRec();
-  return Finish();
-}
+int CmdRecall(const Args& args) { return SetDeletionFlag(args, "recall", "RecallRec", dbf::RecallRec); }
 
 }  // namespace mw::tool
