@@ -43,4 +43,14 @@ bool StoreDataPath(const std::string& data_path, std::string* error) {
   return true;
 }
 
+namespace {
+std::string& DataPathValue() {
+  static std::string value;
+  return value;
+}
+}  // namespace
+
+const std::string& DataPath() { return DataPathValue(); }
+void SetDataPath(const std::string& path) { DataPathValue() = path; }
+
 }  // namespace mw::app

@@ -20,4 +20,9 @@ bool LoadDataPath(std::string* data_path, std::string* error);
 // Writes data_path to Database/Path; same failure text.
 bool StoreDataPath(const std::string& data_path, std::string* error);
 
+// DataPath for the run: empty until the first load.  Table file names are
+// appended to it directly.
+const std::string& DataPath();
+void SetDataPath(const std::string& path);
+
 }  // namespace mw::app

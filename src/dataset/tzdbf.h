@@ -118,6 +118,8 @@ class TTzDbf {
   bool Eof() const { return eof_; }
   bool Bof() const { return bof_; }
   bool IsEmpty() const { return empty_; }
+  // The current record carries the deletion mark.
+  bool Deleted() const { return !empty_ && active_ != nullptr && active_[0] != 0; }
   int64_t RecNo() const { return empty_ ? 0 : recno_; }
   void SetRecNo(int64_t n);
   uint32_t GetBookmark() const { return static_cast<uint32_t>(RecNo()); }

@@ -156,7 +156,6 @@ int CloseMemoFile(Table& t) {
     m.locked = false;
   }
   t.memo.reset();
-  if (rc != 0) RecordError(static_cast<uint16_t>(rc), name + " [CloseMemofile]");
   return rc;
 }
 

@@ -56,8 +56,8 @@ std::string MemoFileName(const std::string& table_file, uint8_t table_version);
 // Writes a new memo file header for the type; 0 or the operating-system code.
 int CreateMemoFile(const std::string& path, uint8_t table_version);
 // Closes the table's memo file (streams still open on it are cut off).
-// 0, or the operating-system code of the failure, also recorded as
-// "<memo file> [CloseMemofile]".
+// 0, or the operating-system code of the failure, which the caller records
+// as "<memo file> [CloseMemofile]".
 int CloseMemoFile(Table& t);
 
 // A memo field of the current record as a stream.  A read stream serves the

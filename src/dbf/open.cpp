@@ -197,11 +197,18 @@ void CloseArea(int slot) {
   if (a.filter_expr != nullptr && E().expr.release != nullptr) E().expr.release(a.filter_expr);
   int rc = 0;
   if (t.state == TableState::kChanged || t.state == TableState::kAppended) rc = RewriteHeader(t);
-  t.memo.reset();
+  const std::string memo_name = t.memo ? t.memo->file_name : std::string();
+  int memo_rc = CloseMemoFile(t);
   t.file.reset();
   std::string name = t.file_name;
   a = WorkArea{};
-  if (rc != 0) RecordError(static_cast<uint16_t>(rc), "File:  " + name + " [CloseDbf(" + name + ")]");
+  // Errors are recorded once the slot is empty, so that a report that
+  // raises never leaves a half-closed work area behind.
+  if (rc != 0) {
+    RecordError(static_cast<uint16_t>(rc), "File:  " + name + " [CloseDbf(" + name + ")]");
+  } else if (memo_rc != 0) {
+    RecordError(static_cast<uint16_t>(memo_rc), memo_name + " [CloseMemofile]");
+  }
 }
 
 }  // namespace internal
