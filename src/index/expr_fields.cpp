@@ -45,7 +45,9 @@ void ReadC(Machine& m, const ExprInstruction& in, bool aliased) {
   char* dst = m.Reserve(width);
   size_t n = width;
   if (s.data != nullptr) {
-    std::memcpy(dst, s.data + 1, width);
+    // memmove rather than memcpy: the compiler expands a memcpy of unknown
+    // size inline into a slow string move.
+    std::memmove(dst, s.data + 1, width);
     n = strnlen(dst, width);  // the text ends at a zero byte
   } else {
     std::memset(dst, ' ', width);

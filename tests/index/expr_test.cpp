@@ -9,10 +9,14 @@
 #include "index/expr_fixture.h"
 
 // Counts every allocation of the test program.  The replacements pair
-// malloc with free, which the compiler cannot see through.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+// malloc with free, which the compiler cannot see through.  AddressSanitizer
+// brings its own operator new, so the count is taken without it.
 static std::atomic<long> g_allocations{0};
-
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kCountingAllocations = false;
+#else
+constexpr bool kCountingAllocations = true;
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t n) {
   g_allocations.fetch_add(1, std::memory_order_relaxed);
   if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
@@ -20,6 +24,7 @@ void* operator new(std::size_t n) {
 }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#endif
 
 namespace mw::testing {
 namespace {
@@ -261,6 +266,7 @@ TEST_F(ExprTest, ExpressionsWithoutATable) {
 }
 
 TEST_F(ExprTest, EvaluateAllocatesNothing) {
+  if (!kCountingAllocations) GTEST_SKIP() << "allocations are counted without AddressSanitizer";
   const char* kTexts[] = {
       "etype + expense", "recno()", "matter", "DTOS(datemarrie)", "etype - expense + other->name",
       "STR(amt, 12, 2) + DTOC(datemarrie) + CDOW(datemarrie) + CMONTH(datemarrie)",
