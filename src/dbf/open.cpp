@@ -221,10 +221,11 @@ int RewriteHeader(Table& t) {
   platform::CalendarDate today = platform::CurrentEnv()->Today();
   bool shared = !t.exclusive && CurrentLockSettings().network_locking;
   // The end marker goes where the last whole record ends.  Another
-  // workstation may be appending at that very place, so a shared table takes
-  // the append lock for the moment of counting and writing.
+  // workstation may be appending at that very place, and may be writing a
+  // newer count into the header, so a shared table takes the append lock for
+  // the moment of counting and writing.
   bool have_append_lock = false;
-  if (shared && t.state == TableState::kAppended && !t.read_only) {
+  if (shared && !t.read_only) {
     for (int i = 0; i < 200 && !have_append_lock; ++i) {
       have_append_lock = t.file->LockRange(kAppendLockOffset, 1) == 0;
       if (!have_append_lock) platform::CurrentEnv()->SleepMs(5);
