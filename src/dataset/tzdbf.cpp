@@ -76,6 +76,8 @@ TTzDbf::~TTzDbf() {
   } catch (...) {
     // A destructor must not throw; the engine already reported the failure.
   }
+  std::vector<TTzDataObserver*> copy = observers_;
+  for (TTzDataObserver* o : copy) o->DataSetDestroying(this);
 }
 
 void TTzDbf::SetDbfFileName(const std::string& name) {

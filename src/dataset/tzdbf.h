@@ -49,6 +49,8 @@ class TTzDataObserver {
  public:
   virtual ~TTzDataObserver() = default;
   virtual void DataEvent(TDataEvent event, TTzField* field) = 0;
+  // The dataset is going away: forget it (it is closed already).
+  virtual void DataSetDestroying(TTzDbf* /*dataset*/) {}
 };
 
 struct TLocateOptions {
