@@ -509,6 +509,19 @@ bool TTzBlobStream::Finish() {
       PutLe32(head + 4, static_cast<uint32_t>(written_ + 8));
     }
     rc = memo_->file->WriteAt(static_cast<uint64_t>(block_) * memo_->block_size, head, sizeof head);
+    if (rc == 0 && (memo_->type == 0x83 || memo_->type == 0xF5)) {
+      // Programs that write these files take their next block from the
+      // header; point it past our group so that they never write over it.
+      const uint64_t end = static_cast<uint64_t>(block_) * memo_->block_size + 8 + static_cast<uint64_t>(written_);
+      const uint64_t next = (end + memo_->block_size - 1) / memo_->block_size;
+      uint8_t link[4];
+      if (memo_->type == 0xF5) {
+        PutBe32(link, static_cast<uint32_t>(next));
+      } else {
+        PutLe32(link, static_cast<uint32_t>(next));
+      }
+      rc = memo_->file->WriteAt(0, link, sizeof link);
+    }
   }
   // The field: the new group, none for an empty text, or after a failed
   // write the memo it had, so that posting the record loses nothing.

@@ -316,7 +316,9 @@ TEST_F(MemoTest, FirstMemoOfANewDbaseThreeFileReplacesItsEndMarker) {
   WithRecords(1, 0x83);
   ASSERT_TRUE(dbf::WriteMemo(kNote, "abc"));
   EXPECT_EQ(BlockInField(), -1);
-  EXPECT_EQ(MemoBytes(), Padded("\x01", 512) + IvGroup("abc"));  // next-available left alone
+  // The header's next block points past our group, so that a program that
+  // writes dBASE III memos never puts its text over ours.
+  EXPECT_EQ(MemoBytes(), Padded("\x02", 512) + IvGroup("abc"));
 }
 
 TEST_F(MemoTest, ReadsAndWritesFoxProGroups) {
@@ -339,7 +341,7 @@ TEST_F(MemoTest, ReadsAndWritesFoxProGroups) {
   ASSERT_TRUE(dbf::WriteMemo(kNote, "xyz"));
   EXPECT_EQ(BlockInField(), 10);
   const std::string after = MemoBytes("fpt");
-  EXPECT_EQ(after.substr(0, 4), Be32(9));
+  EXPECT_EQ(after.substr(0, 4), Be32(11));  // past the new group: 640 + 8 + 3 bytes
   EXPECT_EQ(after.substr(640), Be32(1) + Be32(3) + "xyz");
   EXPECT_EQ(dbf::ReadMemo(kNote), "xyz");
 }
