@@ -1,0 +1,63 @@
+#include "index/index_build_scan.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "dbf/error.h"
+#include "dbf/recordcodec.h"
+#include "dbf/workarea.h"
+#include "platform/codepage.h"
+
+namespace mw::index {
+namespace {
+constexpr size_t kBlockBytes = 256 * 1024;
+}
+
+RecordScan::RecordScan(const char* operation) : operation_(operation), area_(dbf::SelectedArea()) {
+  dbf::internal::WorkArea& a = dbf::internal::Cur();
+  table_ = a.table.get();
+  buf_ = a.buf;
+  dbf::internal::RefreshCount(*table_);
+  count_ = table_->rec_count;
+  saved_buf_.assign(a.buf, a.buf + a.buf_size);
+  saved_record_ = table_->record;
+  saved_recno_ = table_->recno;
+  saved_bof_ = table_->bof;
+  saved_eof_ = table_->eof;
+}
+
+RecordScan::~RecordScan() {
+  std::memcpy(buf_, saved_buf_.data(), saved_buf_.size());
+  table_->record = saved_record_;
+  table_->recno = saved_recno_;
+  table_->bof = saved_bof_;
+  table_->eof = saved_eof_;
+}
+
+bool RecordScan::Load(uint32_t n) {
+  dbf::Table& t = *table_;
+  const size_t len = t.record_length;
+  if (block_first_ == 0 || n < block_first_ || n >= block_first_ + block_count_) {
+    const uint32_t per_block = static_cast<uint32_t>(std::max<size_t>(kBlockBytes / len, 1));
+    const uint32_t take = std::min(per_block, count_ - n + 1);
+    block_.resize(static_cast<size_t>(take) * len);
+    size_t got = 0;
+    int rc = t.file->ReadAt(t.RecordOffset(n), block_.data(), block_.size(), &got);
+    if (rc == 0 && got < block_.size()) rc = 213;
+    if (rc != 0) {
+      block_first_ = 0;
+      dbf::RecordError(static_cast<uint16_t>(rc), "Error reading " + t.file_name + " [" + operation_ + "]");
+      return false;
+    }
+    block_first_ = n;
+    block_count_ = take;
+  }
+  std::memcpy(t.record.data(), block_.data() + static_cast<size_t>(n - block_first_) * len, len);
+  if (t.translate_oem) platform::OemToAnsi(t.record.data() + 1, len - 1);
+  t.recno = n;
+  t.bof = t.eof = false;
+  dbf::DecodeRecord(t, buf_);
+  return true;
+}
+
+}  // namespace mw::index
