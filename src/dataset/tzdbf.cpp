@@ -7,6 +7,7 @@
 #include "dbf/error.h"
 #include "dbf/lock.h"
 #include "dbf/recordcodec.h"
+#include "index/index_build.h"
 #include "platform/codepage.h"
 #include "platform/env.h"
 
@@ -419,6 +420,33 @@ void TTzDbf::SetFilterToCB(FilterCallback callback) {
     Last();
     Notify(TDataEvent::deDataSetChange);
   }
+}
+
+void TTzDbf::OpenProductionIndex() {
+  index::ProductionIndexOptions o;
+  o.index_list = IndexList;
+  switch (CreateIndex) {
+    case TCreateIndex::ciNotFound: o.mode = index::CreateIndexMode::kNotFound; break;
+    case TCreateIndex::ciAlways: o.mode = index::CreateIndexMode::kAlways; break;
+    case TCreateIndex::ciVerifyHeader: o.mode = index::CreateIndexMode::kVerifyHeader; break;
+    case TCreateIndex::ciNever: o.mode = index::CreateIndexMode::kNever; break;
+  }
+  o.before_make = OnBeforeMakeIndex;
+  o.after_make = OnAfterMakeIndex;
+  if (ShowProgress && OnIndexProgress) {
+    o.progress_begin = [this](const std::string& caption) { OnIndexProgress(TIndexProgress::ipBegin, caption); };
+    o.progress_step = [this] { OnIndexProgress(TIndexProgress::ipStep, {}); };
+    o.progress_end = [this] { OnIndexProgress(TIndexProgress::ipEnd, {}); };
+  }
+  index::OpenProductionIndex(o);
+}
+
+bool TTzDbf::IndexOnOne(const std::string& expression, const std::string& index_file) {
+  CheckActive("IndexOnOne");
+  CheckBrowseMode();
+  const bool ok = index::IndexOnOne(expression, index_file);
+  First();
+  return ok;
 }
 
 bool TTzDbf::Find(const std::string&) { return false; }

@@ -25,6 +25,9 @@ namespace mw::dataset {
 
 enum class TTableLanguage { tlOem, tlAnsi };
 enum class TCreateIndex { ciNotFound, ciAlways, ciVerifyHeader, ciNever };
+// Progress of building the production index: begin (with the caption
+// "Indexing <index file>..."), one step per hundredth of each tag, end.
+enum class TIndexProgress { ipBegin, ipStep, ipEnd };
 enum class TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert };
 enum class TDataEvent { deFieldChange, deRecordChange, deDataSetChange, deDataSetScroll, deUpdateRecord, deUpdateState };
 
@@ -103,6 +106,8 @@ class TTzDbf {
   LockFailed OnALockFailedOnInsert, OnRLockFailedOnDelete, OnRLockFailedOnPost, OnRLockFailedOnRestore;
   std::function<void(const std::string& name, bool& can_make)> OnBeforeMakeIndex;
   std::function<void(const std::string& name)> OnAfterMakeIndex;
+  // Shown as the "Indexing <file>..." window by the Qt layer while ShowProgress is set.
+  std::function<void(TIndexProgress event, const std::string& caption)> OnIndexProgress;
 
   // --- open and close ---
   void Open();
@@ -144,6 +149,9 @@ class TTzDbf {
                                   const std::string& result_fields);
   virtual bool Find(const std::string& key);
   virtual bool FindExact(const std::string& key);
+  // Builds the index file `index_file` with the single tag DUMMY_TAG on the
+  // expression, makes it the controlling order and goes to the first record.
+  bool IndexOnOne(const std::string& expression, const std::string& index_file);
 
   // --- fields ---
   int FieldCount() const { return static_cast<int>(fields_.size()); }
@@ -177,8 +185,9 @@ class TTzDbf {
   bool SelectArea(const char* operation) const;
 
  protected:
-  // Hooks for the production index (opened or built at Open).
-  virtual void OpenProductionIndex() {}
+  // Opens, builds or rebuilds the production index at Open, as IndexList,
+  // CreateIndex and the table's production-index mark decide.
+  virtual void OpenProductionIndex();
 
  private:
   void CheckActive(const char* operation) const;
