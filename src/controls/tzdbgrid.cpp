@@ -1,0 +1,80 @@
+#include "controls/tzdbgrid.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QStyledItemDelegate>
+
+#include "controls/interaction.h"
+#include "controls/textbridge.h"
+#include "controls/tzedit.h"
+
+namespace mw::controls {
+namespace {
+
+class FieldDelegate : public QStyledItemDelegate {
+ public:
+  FieldDelegate(TTzDbfTableModel* model, QObject* parent) : QStyledItemDelegate(parent), model_(model) {}
+
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+    if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+      auto* validator = new TAnsiValidator(line);
+      if (dataset::TTzField* f = model_->ColumnField(index.column())) {
+        validator->MaxLength = f->DataType() == 'D' ? 0 : FieldMaxLength(*f);
+      }
+      line->setValidator(validator);
+      line->setAlignment(model_->Columns()[static_cast<size_t>(index.column())].alignment);
+    }
+    return editor;
+  }
+
+ private:
+  TTzDbfTableModel* model_;
+};
+
+}  // namespace
+
+TTzDbGrid::TTzDbGrid(QWidget* parent) : QTableView(parent), model_(new TTzDbfTableModel(this)) {
+  setModel(model_);
+  setItemDelegate(new FieldDelegate(model_, this));
+  setSelectionBehavior(QAbstractItemView::SelectRows);
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  verticalHeader()->hide();
+  connect(model_, &TTzDbfTableModel::CurrentRowChanged, this, &TTzDbGrid::FollowDataSet);
+}
+
+void TTzDbGrid::FollowDataSet(int row) {
+  following_ = true;
+  const int column = std::max(currentIndex().column(), 0);
+  if (row >= 0) {
+    setCurrentIndex(model_->index(row, column));
+  } else {
+    setCurrentIndex(QModelIndex());
+  }
+  following_ = false;
+}
+
+void TTzDbGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+  QTableView::currentChanged(current, previous);
+  if (!following_ && current.isValid() && current.row() != previous.row()) model_->SetCurrentRow(current.row());
+}
+
+void TTzDbGrid::keyPressEvent(QKeyEvent* event) {
+  if (state() != QAbstractItemView::EditingState) {
+    if (event->key() == Qt::Key_Insert && event->modifiers() == Qt::NoModifier) {
+      model_->InsertRow();
+      event->accept();
+      return;
+    }
+    if (event->key() == Qt::Key_Delete && event->modifiers() == Qt::ControlModifier) {
+      const int row = currentIndex().row();
+      if (row >= 0 && UI().Confirm(QStringLiteral("Delete record?"))) model_->DeleteRow(row);
+      event->accept();
+      return;
+    }
+  }
+  QTableView::keyPressEvent(event);
+}
+
+}  // namespace mw::controls

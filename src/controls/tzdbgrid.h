@@ -1,0 +1,35 @@
+// TTzDbGrid: a table view over TTzDbfTableModel that follows the dataset's
+// current record both ways.  Insert starts a new record; Ctrl+Delete asks
+// "Delete record?" and deletes the current one.  Cell editors refuse
+// characters outside Windows-1252 and text wider than the field.
+#pragma once
+
+#include <QTableView>
+
+#include "controls/tzdbfmodel.h"
+
+namespace mw::controls {
+
+class TTzDbGrid : public QTableView {
+  Q_OBJECT
+
+ public:
+  explicit TTzDbGrid(QWidget* parent = nullptr);
+
+  TTzDbfTableModel* Model() const { return model_; }
+  TTzDataSource* DataSource() const { return model_->Source(); }
+  void SetDataSource(TTzDataSource* source) { model_->SetSource(source); }
+  void SetColumns(std::vector<TTzColumn> columns) { model_->SetColumns(std::move(columns)); }
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+
+ private:
+  void FollowDataSet(int row);
+
+  TTzDbfTableModel* model_;
+  bool following_ = false;
+};
+
+}  // namespace mw::controls
