@@ -1,0 +1,20 @@
+// The screens behind the Forms commands.  Each screen's library registers
+// the function that creates, positions and shows it; the main window only
+// routes.
+#pragma once
+
+#include <functional>
+
+class QWidget;
+
+namespace mw::app {
+
+enum class FormId { kFamily, kExpenses, kGrossIncome, kAssets, kLiabilities, kSummary, kPrint };
+
+// Runs the screen for the current matter, modally over parent.
+using FormRunner = std::function<void(QWidget* parent)>;
+
+void RegisterForm(FormId id, FormRunner runner);
+const FormRunner* FindForm(FormId id);
+
+}  // namespace mw::app

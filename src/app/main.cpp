@@ -1,0 +1,72 @@
+// marrowick: the application.
+//   marrowick [--config FILE]
+//   marrowick [--config FILE] --print-pdf OUT.pdf --matter NAME
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "app/application.h"
+#include "app/datapath.h"
+#include "app/forms.h"
+#include "app/tf_main.h"
+#include "dbf/engine.h"
+
+namespace {
+
+int Usage(const char* message) {
+  if (message != nullptr) std::fprintf(stderr, "marrowick: %s\n", message);
+  std::fprintf(stderr,
+               "usage: marrowick [--config FILE]\n"
+               "       marrowick [--config FILE] --print-pdf OUT.pdf --matter NAME\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string config, pdf, matter;
+  bool print = false, have_matter = false;
+  for (int i = 1; i < argc; ++i) {
+    const char* a = argv[i];
+    auto value = [&](std::string* out) {
+      if (i + 1 >= argc) return false;
+      *out = argv[++i];
+      return true;
+    };
+    if (std::strcmp(a, "--config") == 0) {
+      if (!value(&config)) return Usage("--config needs a file name");
+    } else if (std::strcmp(a, "--print-pdf") == 0) {
+      if (!value(&pdf)) return Usage("--print-pdf needs a file name");
+      print = true;
+    } else if (std::strcmp(a, "--matter") == 0) {
+      if (!value(&matter)) return Usage("--matter needs a name");
+      have_matter = true;
+    } else if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0) {
+      Usage(nullptr);
+      return 0;
+    } else {
+      return Usage((std::string("unknown argument ") + a).c_str());
+    }
+  }
+  if (print != have_matter) return Usage("--print-pdf and --matter go together");
+  if (!config.empty()) mw::app::SetConfigFile(config);
+
+  if (print) {
+    std::fprintf(stderr, "marrowick: printing to PDF is not available in this version yet\n");
+    return 3;
+  }
+
+  mw::app::Application app(argc, argv);
+  mw::app::InitialiseEngine(true);
+  int status = 0;
+  {
+    mw::app::TF_Main main_window;
+    main_window.CreateGeneral();
+    if (!main_window.QuitRequested()) {
+      main_window.showMaximized();
+      status = app.exec();
+    }
+  }
+  mw::dbf::ShutdownEngine();
+  return status;
+}

@@ -1,0 +1,340 @@
+#include "matters/tf_general.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "app/datapath.h"
+#include "controls/datasource.h"
+#include "controls/tzcheckbox.h"
+#include "controls/tzedit.h"
+#include "controls/tzmemo.h"
+#include "matters/datadir.h"
+#include "matters/matter_shell.h"
+#include "matters/text.h"
+#include "schedules/catalogue.h"
+
+namespace mw::matters {
+namespace {
+
+TF_General* g_general = nullptr;
+
+const char* const kStates[] = {
+    "Alabama", "Alaska", "Arizona", "Arkansas", "California", "Colorado", "Connecticut", "Delaware",
+    "District of Columbia", "Florida", "Georgia", "Hawaii", "Illinois", "Indiana", "Iowa", "Kansas", "Kentucky",
+    "Louisiana", "Maine", "Maryland", "Massachusetts", "Michigan", "Minnesota", "Missouri", "Montana", "Nebraska",
+    "Nevada", "New Hampshire", "New Jersey", "New Mexico", "New York", "North Carolina", "North Dakota", "Ohio ",
+    "Oklahoma", "Oregon", "Pennsylvania", "Puerto Rico", "Rhode Island", "South Carolina", "South Dekota",
+    "Tennessee", "Texas", "Utah", "Vermont", "Virginia", "Virgin Islands", "Washington", "West Virginia",
+    "Wisconsin", "Wyoming"};
+
+QLabel* Label(const QString& text, QWidget* parent, bool bold = false) {
+  auto* l = new QLabel(text, parent);
+  if (bold) {
+    QFont f = l->font();
+    f.setBold(true);
+    l->setFont(f);
+  }
+  return l;
+}
+
+}  // namespace
+
+// Keeps the matter label and the custom caption in step with the record.
+class TF_General::Observer : public dataset::TTzDataObserver {
+ public:
+  explicit Observer(TF_General* owner) : owner_(owner) {}
+  void DataEvent(dataset::TDataEvent event, dataset::TTzField*) override {
+    if (event == dataset::TDataEvent::deUpdateRecord) return;
+    owner_->RefreshMatterLabel();
+    owner_->UpdateCaptionVisibility();
+  }
+
+ private:
+  TF_General* owner_;
+};
+
+TF_General* GeneralScreen() { return g_general; }
+
+std::string CurrentMatter() {
+  if (g_general == nullptr) return {};
+  dataset::TTzDbf& t = g_general->TzDbf1();
+  if (!t.Active()) return {};
+  return t.FieldByName("matter")->AsString();
+}
+
+TF_General::TF_General(MatterShell* shell, QWidget* parent)
+    : QWidget(parent), shell_(shell), table_(std::make_unique<dataset::TTzDbf>("TzDbf1")) {
+  setObjectName("TF_General");
+  setWindowTitle("General Information");
+  g_general = this;
+  source_ = new controls::TTzDataSource(this);
+  source_->setObjectName("DataSource1");
+  source_->SetDataSet(table_.get());
+  table_->BeforePost = [this](dataset::TTzDbf& ds) { StoringStep(ds); };
+  observer_ = std::make_unique<Observer>(this);
+  table_->AddObserver(observer_.get());
+  BuildUi();
+}
+
+TF_General::~TF_General() {
+  table_->RemoveObserver(observer_.get());
+  if (g_general == this) g_general = nullptr;
+}
+
+void TF_General::BuildUi() {
+  auto* page = new QWidget;
+  auto edit = [this, page](const char* field, int width_chars = 0) {
+    auto* e = new controls::TTzEdit(page);
+    e->setObjectName(field);
+    e->SetDataSource(source_);
+    e->SetDataField(field);
+    if (width_chars > 0) e->setMinimumWidth(e->fontMetrics().averageCharWidth() * width_chars);
+    return e;
+  };
+  auto memo = [this, page](const char* field) {
+    auto* m = new controls::TTzMemo(page);
+    m->setObjectName(field);
+    m->SetDataSource(source_);
+    m->SetDataField(field);
+    m->setMinimumHeight(60);
+    return m;
+  };
+  auto check = [this, page](const char* field, const char* caption) {
+    auto* c = new controls::TTzCheckBox(page);
+    c->setText(caption);
+    c->setObjectName(field);
+    c->ValueChecked = "X";
+    c->ValueUnchecked = "";
+    c->SetDataSource(source_);
+    c->SetDataField(field);
+    return c;
+  };
+
+  // The form's reference texts.
+  auto* head = new QFrame(page);
+  auto* head_layout = new QGridLayout(head);
+  head_layout->addWidget(Label("UCS-F-MAT 33", head), 0, 0);
+  head_layout->addWidget(Label("Affidavit of net worth, income and assets transferred;", head, true), 0, 1);
+  head_layout->addWidget(Label("matrimonial: 22NYCRR 202.16. 3-98", head), 1, 1);
+  auto* title = Label(QString::fromUtf8("Statement of Marrowick (DRL \u00A7 236)"), head, true);
+  QFont tf = title->font();
+  tf.setPointSizeF(tf.pointSizeF() * 1.3);
+  title->setFont(tf);
+  head_layout->addWidget(title, 2, 1);
+  head_layout->setColumnStretch(1, 1);
+
+  matter_ = Label("", page, true);
+  matter_->setObjectName("matter");
+  matter_->setFocusPolicy(Qt::NoFocus);
+  QFont mf = matter_->font();
+  mf.setPointSizeF(mf.pointSizeF() * 1.2);
+  matter_->setFont(mf);
+
+  auto* top = new QGridLayout;
+  top->addWidget(Label("Matter:", page), 0, 0);
+  top->addWidget(matter_, 0, 1, 1, 3);
+  top->addWidget(Label("Date of Commencement of action:", page), 1, 0);
+  top->addWidget(edit("adate_c", 12), 1, 1);
+  top->addWidget(Label("Index No.:", page), 1, 2, Qt::AlignRight);
+  top->addWidget(edit("indexnum", 16), 1, 3);
+  top->setColumnStretch(3, 1);
+
+  // The caption: court, county, parties; a custom caption covers it.
+  caption_block_ = new QWidget(page);
+  auto* cap = new QGridLayout(caption_block_);
+  cap->setContentsMargins(0, 0, 0, 0);
+  auto* court_row = new QHBoxLayout;
+  court_row->addWidget(edit("court", 30), 1);
+  court_row->addWidget(Label("COURT", caption_block_, true));
+  court_row->addWidget(edit("court2", 30), 1);
+  cap->addLayout(court_row, 0, 0, 1, 2);
+  cap->addWidget(Label("COUNTY OF", caption_block_, true), 1, 0);
+  cap->addWidget(edit("county", 30), 1, 1);
+  cap->addWidget(Label("Plaintiff:", caption_block_), 2, 0, Qt::AlignTop);
+  cap->addWidget(memo("plainfiff"), 2, 1);
+  cap->addWidget(Label("Defendant:", caption_block_), 3, 0, Qt::AlignTop);
+  cap->addWidget(memo("defendant"), 3, 1);
+  bypass_ = memo("bypass");
+  bypass_->setMinimumHeight(180);
+  bypass_->hide();
+
+  auto* caption_button_row = new QHBoxLayout;
+  auto* toggle = new QPushButton("...", page);
+  toggle->setObjectName("CaptionButton");
+  toggle->setMaximumWidth(32);
+  connect(toggle, &QPushButton::clicked, this, &TF_General::ToggleCaption);
+  auto* red = Label(
+      "Press to copy and paste caption information from your word processor (this will replace all of the above "
+      "information).",
+      page, true);
+  red->setWordWrap(true);
+  red->setStyleSheet("color: #c00000;");
+  caption_button_row->addWidget(toggle, 0, Qt::AlignTop);
+  caption_button_row->addWidget(red, 1);
+
+  // The deponent's sworn opening.
+  state_ = new QComboBox(page);
+  state_->setObjectName("state");
+  state_->setEditable(true);
+  for (const char* s : kStates) state_->addItem(s);
+  state_->setCurrentIndex(-1);
+  connect(state_, &QComboBox::activated, this, &TF_General::StatePicked);
+
+  auto* oath = new QGridLayout;
+  oath->addWidget(Label("State of:", page), 0, 0);
+  oath->addWidget(state_, 0, 1);
+  oath->addWidget(Label("County of:", page), 0, 2, Qt::AlignRight);
+  oath->addWidget(edit("county2", 24), 0, 3);
+  oath->addWidget(edit("xname", 30), 1, 0, 1, 3);
+  oath->addWidget(Label("the", page), 1, 3);
+  auto* parties = new QHBoxLayout;
+  parties->addWidget(check("xpetition", "Petitioner"));
+  parties->addWidget(check("xresponde", "Respondent"));
+  parties->addWidget(check("xplaintiff", "Plaintiff"));
+  parties->addWidget(check("xdefendant", "Defendant"));
+  parties->addStretch(1);
+  oath->addLayout(parties, 2, 0, 1, 4);
+  auto* sworn = Label(
+      "herein, being duly sworn, deposes and says that the following is an accurate statement as of", page);
+  sworn->setWordWrap(true);
+  oath->addWidget(sworn, 3, 0, 1, 3);
+  oath->addWidget(edit("asofdate_c", 12), 3, 3);
+  auto* rest = Label(
+      "of my net worth (assets of whatsoever kind and nature and wherever situated minus liabilities), statements "
+      "of income from all sources and statements of assets transferred of whatsoever kind and nature and wherever "
+      "situated:",
+      page);
+  rest->setWordWrap(true);
+  oath->addWidget(rest, 4, 0, 1, 4);
+  oath->setColumnStretch(1, 1);
+  oath->setColumnStretch(3, 1);
+
+  auto* body = new QVBoxLayout(page);
+  body->addWidget(head);
+  body->addLayout(top);
+  body->addWidget(caption_block_);
+  body->addWidget(bypass_);
+  body->addLayout(caption_button_row);
+  body->addLayout(oath);
+  body->addStretch(1);
+
+  auto* scroll = new QScrollArea(this);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidget(page);
+  auto* status = Label("   * Use FORMS menu or shortcut buttons to call other entry screens", this, true);
+  status->setObjectName("StatusText");
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->addWidget(scroll, 1);
+  outer->addWidget(status);
+
+  // Enter guards: these controls need a current matter.
+  for (const char* name : {"indexnum", "court", "court2", "county", "bypass", "state", "county2", "xname",
+                           "plainfiff", "defendant"}) {
+    if (QWidget* w = page->findChild<QWidget*>(name)) w->installEventFilter(this);
+  }
+  if (state_->lineEdit() != nullptr) state_->lineEdit()->installEventFilter(this);
+}
+
+bool TF_General::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::FocusIn && !in_guard_ && matters::CurrentMatter().empty() && shell_ != nullptr) {
+    in_guard_ = true;
+    shell_->OpenCommand();
+    in_guard_ = false;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+QString TF_General::CurrentMatter() const { return FromAnsi(matters::CurrentMatter()); }
+
+void TF_General::RefreshMatterLabel() {
+  matter_->setText(table_->Active() ? FromAnsi(table_->FieldByName("matter")->AsString()) : QString());
+}
+
+void TF_General::FormShow() {
+  LoadDataDirectory();
+  EnsureOpen();
+  table_->Edit();
+  LoadStateSelector();
+  RefreshMatterLabel();
+  UpdateCaptionVisibility();
+  if (matters::CurrentMatter().empty() && shell_ != nullptr) shell_->OpenCommand();
+}
+
+void TF_General::EnsureOpen() {
+  const std::string file = app::DataPath() + "General.dbf";
+  if (table_->Active() && table_->DbfFileName() == file) return;
+  table_->Close();
+  schedules::Configure(*table_, schedules::Table("general"), app::DataPath());
+  table_->Open();
+}
+
+void TF_General::ReopenTable() {
+  table_->Close();
+  schedules::Configure(*table_, schedules::Table("general"), app::DataPath());
+  table_->Open();
+}
+
+void TF_General::UpdateGeneral() {
+  if (!table_->Active()) return;
+  if (matters::CurrentMatter().empty()) {
+    table_->Cancel();
+    return;
+  }
+  if (table_->State() == dataset::TDataSetState::dsEdit || table_->State() == dataset::TDataSetState::dsInsert) {
+    table_->Post();
+  }
+}
+
+void TF_General::StoringStep(dataset::TTzDbf& ds) {
+  if (ds.FieldByName("explisted")->AsString().empty()) ds.FieldByName("explisted")->SetAsString("monthly");
+  bool exact = true;
+  ds.FieldByName("state")->SetAsString(ToAnsi(state_->currentText(), &exact));
+  ds.FieldByName("dobypass")->SetAsString(ds.FieldByName("bypass")->AsString().empty() ? "" : "X");
+  if (ds.FieldByName("matter")->AsString().empty()) {
+    ds.Cancel();
+    throw dataset::EAbort();
+  }
+}
+
+void TF_General::LoadStateSelector() {
+  state_->setCurrentIndex(-1);
+  state_->setEditText(table_->Active() ? FromAnsi(table_->FieldByName("state")->AsString()) : QString());
+  RefreshMatterLabel();
+  UpdateCaptionVisibility();
+}
+
+void TF_General::ClearStateSelector() {
+  state_->setCurrentIndex(-1);
+  state_->setEditText(QString());
+}
+
+void TF_General::StatePicked(int index) {
+  if (index < 0) return;
+  table_->Edit();
+  table_->FieldByName("state")->SetAsString(ToAnsi(state_->itemText(index)));
+}
+
+void TF_General::UpdateCaptionVisibility() {
+  if (!table_->Active()) return;
+  ShowCustomCaption(!table_->FieldByName("bypass")->AsString().empty());
+}
+
+void TF_General::ToggleCaption() { ShowCustomCaption(!bypass_->isVisible()); }
+
+void TF_General::ShowCustomCaption(bool on) {
+  // A custom caption replaces the court, county and parties.
+  bypass_->setVisible(on);
+  caption_block_->setVisible(!on);
+}
+
+}  // namespace mw::matters

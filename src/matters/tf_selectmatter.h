@@ -1,0 +1,54 @@
+// The matter selection dialog: open, create or delete a matter, change the
+// data directory, or end the program.
+#pragma once
+
+#include <QDialog>
+#include <memory>
+
+#include "dataset/tzdbf.h"
+
+class QLabel;
+class QListWidget;
+class QListWidgetItem;
+class QPushButton;
+class QToolButton;
+
+namespace mw::matters {
+
+class MatterShell;
+class TF_General;
+
+class TF_SelectMatter : public QDialog {
+ public:
+  TF_SelectMatter(TF_General* general, MatterShell* shell, QWidget* parent = nullptr);
+  ~TF_SelectMatter() override;
+
+  // Show step: data directory, the register's view, the list.
+  void FormShow();
+
+  // The commands (also reached through the buttons).
+  void OpenClick();
+  void BitBtn1Click();  // Create
+  void DeleteClick();
+  void QuitClick();
+  void PathClick();
+
+  QListWidget* List() const { return list_; }
+
+ private:
+  void FillList();
+  void Finish();
+  void ListDoubleClicked(QListWidgetItem* item);
+  QString Selected() const;
+  // A deleted general record stored under name, recalled for a new matter of
+  // that name; false when there is none.
+  bool ReuseDeletedRecord(const std::string& name);
+
+  TF_General* general_;
+  MatterShell* shell_;
+  std::unique_ptr<dataset::TTzDbf> t_matter_;
+  QLabel* path_ = nullptr;
+  QListWidget* list_ = nullptr;
+};
+
+}  // namespace mw::matters

@@ -1,0 +1,269 @@
+// Whole command flows of the main window, the selection dialog and the
+// general information screen, driven through a scripted Interaction.
+#include <QComboBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "app/datapath.h"
+#include "app/forms.h"
+#include "app/tf_main.h"
+#include "controls/scripted_interaction.h"
+#include "dataset/tzdbf.h"
+#include "dbf/datetext.h"
+#include "dbf/engine.h"
+#include "dbf/error.h"
+#include "matters/tf_general.h"
+#include "matters/tf_selectmatter.h"
+#include "platform/inifile.h"
+#include "schedules/catalogue.h"
+
+using mw::app::TF_Main;
+using mw::controls::ScriptedInteraction;
+using mw::matters::TF_SelectMatter;
+
+namespace {
+
+// What the user does in each selection dialog, in order.
+using DialogStep = std::function<void(TF_SelectMatter*)>;
+
+class MattersTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<QTemporaryDir> dir_;
+  std::unique_ptr<ScriptedInteraction> ui_;
+  std::unique_ptr<TF_Main> main_;
+  QList<DialogStep> steps_;
+
+  QString Data() const { return dir_->path() + "/data/"; }
+
+  // A main window on a fresh data directory; the dialogs do what steps_ say.
+  void Start() {
+    main_ = std::make_unique<TF_Main>();
+    main_->CreateGeneral();
+  }
+
+  mw::dataset::TTzDbf& General() { return main_->General()->TzDbf1(); }
+  QString Current() { return QString::fromStdString(mw::matters::CurrentMatter()); }
+
+  // The live matters in the general table, in key order.
+  QStringList Register() {
+    mw::dataset::TTzDbf view("V");
+    mw::schedules::Configure(view, mw::schedules::Table("general"), mw::app::DataPath());
+    view.Open();
+    QStringList out;
+    for (view.First(); !view.Eof(); view.Next()) out << QString::fromStdString(view.FieldByName("matter")->AsString());
+    return out;
+  }
+
+  static DialogStep Create(const QStringList& answers, ScriptedInteraction* ui) {
+    return [answers, ui](TF_SelectMatter* d) {
+      ui->prompt_answers = answers;
+      d->BitBtn1Click();
+    };
+  }
+  static DialogStep Select(const QString& name, void (TF_SelectMatter::*action)()) {
+    return [name, action](TF_SelectMatter* d) {
+      auto items = d->List()->findItems(name, Qt::MatchExactly);
+      if (!items.isEmpty()) {
+        d->List()->setCurrentItem(items.front());
+        items.front()->setSelected(true);
+      }
+      (d->*action)();
+    };
+  }
+
+ private slots:
+  void init() {
+    dir_ = std::make_unique<QTemporaryDir>();
+    mw::app::SetConfigFile((dir_->path() + "/qmk.ini").toStdString());
+    mw::platform::WriteProfileString(mw::app::ConfigFile(), "Database", "Path", Data().toStdString());
+    mw::dbf::ShutdownEngine();
+    mw::dbf::ResetErrorState();
+    mw::dbf::SetRaiseErrors(true);
+    mw::dbf::DateStartup(mw::platform::DefaultLocale(), 2026);
+    ui_ = std::make_unique<ScriptedInteraction>();
+    mw::controls::SetInteraction(ui_.get());
+    steps_.clear();
+    ui_->on_modal = [this](QDialog* dialog) {
+      auto* select = dynamic_cast<TF_SelectMatter*>(dialog);
+      if (select != nullptr && !steps_.isEmpty()) steps_.takeFirst()(select);
+      return int(QDialog::Accepted);
+    };
+    QDir().mkpath(Data());
+  }
+
+  void cleanup() {
+    main_.reset();
+    mw::controls::SetInteraction(nullptr);
+    mw::dbf::ShutdownEngine();
+    mw::app::SetConfigFile("");
+  }
+
+  void firstStartShowsTheDialogTwice() {
+    Start();
+    main_->FormShow();
+    QCOMPARE(ui_->log.count("Modal: TF_SelectMatter"), 2);
+    QVERIFY(Current().isEmpty());
+    QVERIFY(Register().isEmpty());  // the blank record was discarded
+    QVERIFY(QFile::exists(Data() + "General.dbf"));
+  }
+
+  void createAMatterAndStoreItWithTheNextCommand() {
+    steps_ << Create({"Smith"}, ui_.get());
+    Start();
+    QCOMPARE(Current(), QString("Smith"));
+    QCOMPARE(General().State(), mw::dataset::TDataSetState::dsInsert);
+    main_->General()->StateSelector()->setEditText("Vermont");
+    main_->Summary1Click();  // UpdateGeneral stores it
+    QCOMPARE(Register(), QStringList{"Smith"});
+    General().First();
+    QCOMPARE(QString::fromStdString(General().FieldByName("explisted")->AsString()), QString("monthly"));
+    QCOMPARE(QString::fromStdString(General().FieldByName("state")->AsString()), QString("Vermont"));
+    QVERIFY(!General().FieldByName("adate")->IsNull());
+    QVERIFY(!General().FieldByName("asofdate")->IsNull());
+  }
+
+  void namesDifferingInCaseAreTwoMatters() {
+    steps_ << Create({"smith"}, ui_.get()) << Create({"Smith"}, ui_.get()) << Create({"Smith"}, ui_.get());
+    Start();
+    main_->Open1Click();
+    main_->Open1Click();
+    QCOMPARE(ui_->messages, QStringList{"Dupe Matter is not allowed"});
+    QCOMPARE(Current(), QString("Smith"));
+    QCOMPARE(Register().size(), 2);
+  }
+
+  void emptyAnswersAndTheDefaultText() {
+    steps_ << Create({"Jones"}, ui_.get()) << Create({"", "", "", "Matter goes here"}, ui_.get());
+    Start();
+    main_->Open1Click();
+    QCOMPARE(ui_->messages.count("Matter cannot be null"), 3);
+    QCOMPARE(ui_->log.filter(QRegularExpression("^Prompt: ")).size(), 5);
+    QCOMPARE(Current(), QString("Jones"));  // the first matter of the register
+    QCOMPARE(Register(), QStringList{"Jones"});
+  }
+
+  void aLongNameIsCutAndThenADuplicate() {
+    const QString sixty(60, 'L');
+    steps_ << Create({sixty}, ui_.get()) << Create({sixty}, ui_.get());
+    Start();
+    main_->Open1Click();
+    QCOMPARE(Register(), QStringList{sixty.left(50)});
+    QCOMPARE(ui_->messages, QStringList{"Dupe Matter is not allowed"});
+  }
+
+  void deleteAsksFirstAndKeepsOtherTables() {
+    steps_ << Create({"Alpha"}, ui_.get()) << Create({"Beta"}, ui_.get());
+    Start();
+    main_->Open1Click();
+    main_->General()->UpdateGeneral();
+    {
+      mw::dataset::TTzDbf cash;
+      mw::schedules::Configure(cash, mw::schedules::Table("cash"), mw::app::DataPath());
+      cash.Open();
+      cash.Insert();
+      cash.FieldByName("matter")->SetAsString("Alpha");
+      cash.Post();
+    }
+    ui_->confirm_answers = {false};
+    steps_ << Select("Alpha", &TF_SelectMatter::DeleteClick);
+    main_->Open1Click();
+    QCOMPARE(Register(), (QStringList{"Alpha", "Beta"}));
+    QVERIFY(ui_->log.contains("Confirm: Are you sure that you want to delete Alpha"));
+    ui_->confirm_answers = {true};
+    steps_ << Select("Alpha", &TF_SelectMatter::DeleteClick);
+    main_->Open1Click();
+    QCOMPARE(Register(), QStringList{"Beta"});
+    QCOMPARE(Current(), QString("Beta"));
+    mw::dataset::TTzDbf cash;
+    mw::schedules::Configure(cash, mw::schedules::Table("cash"), mw::app::DataPath());
+    cash.Open();
+    QCOMPARE(cash.RecordCount(), 1u);
+  }
+
+  void aMatterCreatedUnderADeletedNameCanBeOpenedAgain() {
+    steps_ << Create({"Gamma"}, ui_.get());
+    Start();
+    main_->General()->UpdateGeneral();
+    steps_ << Select("Gamma", &TF_SelectMatter::DeleteClick) << Create({"Gamma"}, ui_.get());
+    main_->Open1Click();
+    main_->Open1Click();
+    main_->General()->UpdateGeneral();
+    QCOMPARE(Register(), QStringList{"Gamma"});
+    steps_ << Select("Gamma", &TF_SelectMatter::OpenClick);
+    main_->Open1Click();
+    QCOMPARE(Current(), QString("Gamma"));
+    QVERIFY(General().FieldByName("court")->AsString().empty());
+  }
+
+  void openWithoutSelectionKeepsTheMatter() {
+    steps_ << Create({"Delta"}, ui_.get()) << Select("nothing", &TF_SelectMatter::OpenClick);
+    Start();
+    main_->Open1Click();
+    QCOMPARE(Current(), QString("Delta"));
+  }
+
+  void changingTheDataDirectoryFromTheDialog() {
+    steps_ << Create({"Epsilon"}, ui_.get());
+    Start();
+    main_->General()->UpdateGeneral();
+    const QString other = dir_->path() + "/other";
+    QDir().mkpath(other);
+    ui_->directory_answers = {other};
+    steps_ << [](TF_SelectMatter* d) {
+      d->PathClick();
+      QCOMPARE(d->List()->count(), 0);
+      QVERIFY(QFile::exists(d->findChild<QLabel*>("PathLabel")->text() + "/General.dbf"));
+    };
+    main_->Open1Click();
+    QCOMPARE(QString::fromStdString(mw::app::DataPath()), other + "/");
+    QCOMPARE(QString::fromStdString(mw::platform::ReadProfileString(mw::app::ConfigFile(), "Database", "Path")),
+             other + "/");
+  }
+
+  void guardsOfTheFormsCommands() {
+    int runs = 0;
+    for (auto id : {mw::app::FormId::kFamily, mw::app::FormId::kExpenses, mw::app::FormId::kGrossIncome,
+                    mw::app::FormId::kAssets, mw::app::FormId::kLiabilities, mw::app::FormId::kSummary}) {
+      mw::app::RegisterForm(id, [&runs](QWidget*) { ++runs; });
+    }
+    Start();
+    ui_->log.clear();
+    ui_->messages.clear();
+    main_->Summary1Click();
+    QVERIFY(ui_->log.isEmpty());  // no matter, no message
+    main_->Family1Click();
+    main_->GrossIncome1Click();
+    QCOMPARE(ui_->messages, (QStringList{"No matter has been specified", "No matter has been specified"}));
+    QCOMPARE(ui_->log.count("Modal: TF_SelectMatter"), 2);
+    QCOMPARE(runs, 0);
+    steps_ << Create({"Zeta"}, ui_.get());
+    main_->Open1Click();
+    for (auto click : {&TF_Main::Family1Click, &TF_Main::Expenses1Click, &TF_Main::GrossIncome1Click,
+                       &TF_Main::Assets1Click, &TF_Main::Liabilities1Click, &TF_Main::Summary1Click}) {
+      ((*main_).*click)();
+    }
+    QCOMPARE(runs, 6);
+    QCOMPARE(Register(), QStringList{"Zeta"});
+  }
+
+  void customCaptionSetsDobypass() {
+    steps_ << Create({"Eta"}, ui_.get());
+    Start();
+    General().FieldByName("bypass")->SetAsString("IN THE MATTER OF ...");
+    main_->General()->UpdateGeneral();
+    QCOMPARE(QString::fromStdString(General().FieldByName("dobypass")->AsString()), QString("X"));
+    General().Edit();
+    General().FieldByName("bypass")->SetAsString("");
+    main_->General()->UpdateGeneral();
+    QCOMPARE(QString::fromStdString(General().FieldByName("dobypass")->AsString()), QString(""));
+  }
+};
+
+}  // namespace
+
+QTEST_MAIN(MattersTest)
+#include "matters_test.moc"
