@@ -77,9 +77,9 @@ TEST_F(HeldTableTest, HeldLocksMakeWritesGiveUpAfterAboutTwoSeconds) {
     const char* message;
   };
   const Case blocked[] = {
-      {{"replace", Table(), "1", "amt=9"}, "Lock failed [REPLACE]"},
-      {{"delete", Table(), "1"}, "Lock failed [DeleteRec]"},
-      {{"recall", Table(), "1"}, "Lock failed [RecallRec]"},
+      {{"replace", Table(), "1", "amt=9"}, "Lock failed [Post]"},
+      {{"delete", Table(), "1"}, "Lock failed [Delete]"},
+      {{"recall", Table(), "1"}, "Lock failed [Restore]"},
   };
   auto start = Clock::now();
   std::vector<std::unique_ptr<RunningTool>> running;

@@ -18,5 +18,7 @@ int CmdAppend(const Args& args);
 int CmdReplace(const Args& args);
 int CmdDelete(const Args& args);
 int CmdRecall(const Args& args);
+int CmdImport(const Args& args);
+int CmdEval(const Args& args);
 
 }  // namespace mw::tool

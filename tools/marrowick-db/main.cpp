@@ -9,8 +9,11 @@
 #include "args.h"
 #include "commands.h"
 #include "dbf/engine.h"
+#include "dataset/tzdbf.h"
 #include "dbf/error.h"
+#include "index/expr.h"
 #include "session.h"
+#include "table_dataset.h"
 
 namespace {
 
@@ -24,7 +27,8 @@ struct Command {
 constexpr Command kCommands[] = {
     {"create", mw::tool::CmdCreate},   {"info", mw::tool::CmdInfo},       {"dump", mw::tool::CmdDump},
     {"append", mw::tool::CmdAppend},   {"replace", mw::tool::CmdReplace}, {"delete", mw::tool::CmdDelete},
-    {"recall", mw::tool::CmdRecall},   {"datadir", mw::tool::CmdDataDir},
+    {"recall", mw::tool::CmdRecall},   {"import", mw::tool::CmdImport},   {"eval", mw::tool::CmdEval},
+    {"datadir", mw::tool::CmdDataDir},
 };
 
 constexpr char kUsage[] =
@@ -36,6 +40,8 @@ constexpr char kUsage[] =
     "  replace TABLE RECNO NAME=VALUE...\n"
     "  delete TABLE RECNO\n"
     "  recall TABLE RECNO\n"
+    "  import TABLE FILE|-              append every row of a CSV file (header row of field names)\n"
+    "  eval TABLE EXPR [--recno N]      evaluate a key expression on a record (default: the first)\n"
     "  datadir                          the data directory of qmk.ini and info for each table\n"
     "Values are UTF-8; dates YYYY-MM-DD, logicals T or F, numbers with a point.\n";
 
@@ -59,19 +65,32 @@ int Run(const std::vector<std::string>& argv) {
   throw mw::tool::ToolError("unknown command \"" + argv[i] + "\"\n" + kUsage);
 }
 
+int Fail(const std::string& message, int status) {
+  std::fflush(stdout);
+  std::fprintf(stderr, "marrowick-db: %s\n", message.c_str());
+  return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   mw::tool::InstallHaltHandler();
   mw::tool::StartDates();
+  mw::tool::InstallDatasetMessages();
+  mw::index::InstallExpressionHooks();
   int status = 0;
   try {
     status = Run(std::vector<std::string>(argv + 1, argv + argc));
   } catch (const mw::tool::ToolError& e) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "marrowick-db: %s\n", e.what());
-    status = e.status();
+    status = Fail(e.what(), e.status());
+  } catch (const mw::dataset::EDatasetError& e) {
+    status = Fail(e.what(), e.code() != 0 ? mw::dbf::ExitStatusFor(static_cast<uint16_t>(e.code())) : 1);
+  } catch (const std::exception& e) {
+    status = Fail(e.what(), 1);
   }
+  // A message of the dataset that no command looked at still means that
+  // something was not done.
+  for (const std::string& m : mw::tool::TakeDatasetMessages()) status = Fail(m, status != 0 ? status : 1);
   std::fflush(stdout);
   // Closing may still rewrite a header; its failure is an engine error too.
   mw::dbf::CloseAll();

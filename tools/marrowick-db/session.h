@@ -1,5 +1,5 @@
-// The tool's use of the engine: start-up, opening and closing the one table
-// a command works on, and locks that wait a little for other writers.
+// The tool's use of the engine: start-up, and opening and closing the one
+// table a reading command works on.
 #pragma once
 
 #include <string>
@@ -20,13 +20,5 @@ void StartDates();
 void OpenTable(const std::string& table, bool read_only);
 void CloseTable();
 dbf::Table& CurrentTableOrDie();
-
-// The field of the open table with that name (any case); refuses unknown
-// names with a list of the table's fields.
-const dbf::FieldDef& FieldNamed(const std::string& name);
-
-// Tries lock() again for about two seconds while another process holds the
-// lock; refuses with a clear message when it never comes free.
-void LockOrFail(bool (*lock)(), const std::string& what);
 
 }  // namespace mw::tool

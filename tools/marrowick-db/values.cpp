@@ -5,8 +5,10 @@
 #include <limits>
 
 #include "args.h"
+#include "dataset/tzfield.h"
 #include "dbf/datetext.h"
 #include "dbf/recordcodec.h"
+#include "memo_io.h"
 #include "platform/codepage.h"
 
 namespace mw::tool {
@@ -95,41 +97,66 @@ std::string IsoFromStored(const std::string& stored) {
   return stored.substr(0, 4) + "-" + stored.substr(4, 2) + "-" + stored.substr(6, 2);
 }
 
-void StoreValue(const dbf::FieldDef& f, uint8_t* buf, const std::string& utf8) {
+FieldValue ParseValue(const dbf::FieldDef& f, const std::string& utf8) {
+  FieldValue v;
   switch (f.type) {
-    case 'C': {
-      std::string ansi = ToAnsi(utf8, f.name);
-      if (ansi.size() > f.length) {
-        throw ToolError("the value for " + f.name + " has " + std::to_string(ansi.size()) +
+    case 'C':
+      v.text = ToAnsi(utf8, f.name);
+      if (v.text.size() > f.length) {
+        throw ToolError("the value for " + f.name + " has " + std::to_string(v.text.size()) +
                         " characters; the field holds " + std::to_string(f.length));
       }
-      dbf::SetFieldText(f, buf, ansi);
       break;
-    }
+    case 'M':
+      v.text = ToAnsi(utf8, f.name);
+      break;
     case 'D': {
       std::string stored = StoredFromIso(utf8, f.name);
-      // The buffer holds the date in the current picture; the stored form
-      // keeps the conversion independent of that picture.
-      dbf::SetFieldText(f, buf, stored.empty() ? dbf::BlankPicture() : dbf::DateFromStored(stored));
+      // Through the stored form, so that the conversion does not depend on
+      // the picture the engine uses today.
+      v.text = stored.empty() ? dbf::BlankPicture() : dbf::DateFromStored(stored);
+      if (!stored.empty() && !dbf::ValidateDate(v.text, nullptr)) {
+        throw ToolError("bad date \"" + utf8 + "\" for " + f.name + ": out of the range the tables can hold");
+      }
       break;
     }
     case 'N':
-    case 'F': {
-      double v = utf8.empty() ? 0.0 : ParseStrictNumber(utf8, f.name);
+    case 'F':
+      v.number = utf8.empty() ? 0.0 : ParseStrictNumber(utf8, f.name);
       if (!dbf::NumberHasDouble(f)) {
-        v = std::round(v);
-        if (v > std::numeric_limits<int32_t>::max() || v < std::numeric_limits<int32_t>::min()) {
+        v.number = std::round(v.number);
+        if (v.number > std::numeric_limits<int32_t>::max() || v.number < std::numeric_limits<int32_t>::min()) {
           throw ToolError("the value for " + f.name + " is out of range for a whole-number field");
         }
       }
-      dbf::SetFieldNumber(f, buf, v);
       break;
-    }
     case 'L':
-      dbf::SetFieldLogical(f, buf, ParseLogical(utf8, f.name));
+      v.logical = ParseLogical(utf8, f.name);
       break;
     default:
-      throw ToolError("internal: memo field " + f.name + " set as a plain value");
+      throw ToolError("field " + f.name + " has a type (" + std::string(1, f.type) + ") the tool cannot write");
+  }
+  return v;
+}
+
+void AssignValue(dataset::TTzField& field, const FieldValue& value) {
+  switch (field.DataType()) {
+    case 'C':
+    case 'D':
+      field.SetAsString(value.text);
+      break;
+    case 'M':
+      SetMemoText(static_cast<dataset::TTzMemoField&>(field), value.text);
+      break;
+    case 'L':
+      field.SetAsBoolean(value.logical);
+      break;
+    default:
+      if (dbf::NumberHasDouble(field.Def())) {
+        field.SetAsFloat(value.number);
+      } else {
+        field.SetAsInteger(static_cast<int32_t>(value.number));
+      }
   }
 }
 

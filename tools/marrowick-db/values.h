@@ -1,12 +1,16 @@
 // Values between the command line (UTF-8; dates YYYY-MM-DD, logicals T/F,
-// numbers with a point) and the engine's field buffer (Windows-1252 text,
-// dates in the current picture, doubles and 32-bit integers).
+// numbers with a point) and the tables (Windows-1252 text, dates in the
+// engine's picture, doubles and 32-bit integers).
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "dbf/table.h"
+
+namespace mw::dataset {
+class TTzField;
+}
 
 namespace mw::tool {
 
@@ -19,9 +23,20 @@ std::string StoredFromIso(const std::string& iso, const std::string& field);
 // YYYYMMDD -> YYYY-MM-DD; blanks (or garbage) -> empty.
 std::string IsoFromStored(const std::string& stored);
 
-// Puts one value into field f of the field buffer.  Not for memo fields,
-// whose text goes through the memo file.
-void StoreValue(const dbf::FieldDef& f, uint8_t* buf, const std::string& utf8);
+// One value checked against its field and ready to be assigned: nothing
+// about it can fail any more once parsed.
+struct FieldValue {
+  std::string text;     // C and M: Windows-1252; D: the engine's date text (blank picture when empty)
+  double number = 0;    // N and F (whole for fields without decimals)
+  bool logical = false; // L
+};
+
+// Parses a UTF-8 value for field f; refuses it with a ToolError naming the
+// field when it does not fit.
+FieldValue ParseValue(const dbf::FieldDef& f, const std::string& utf8);
+// Assigns a parsed value to the dataset field (edit or insert state).
+// Memo text is written to the memo file at once.
+void AssignValue(dataset::TTzField& field, const FieldValue& value);
 
 // Field f of the current record in printed form (UTF-8).  Character fields
 // lose their trailing blanks; numbers carry the field's decimals.  record:

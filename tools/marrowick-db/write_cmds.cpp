@@ -1,72 +1,37 @@
-// append, replace, delete, recall: one short locked write each, as the
-// dataset component writes (ALock/APPEND/Unlock, RLock/REPLACE/Unlock).
+// append, replace, delete, recall: one record each through the dataset
+// component, which takes the short locks itself (Insert/Post under the
+// append lock, Edit/Post, Delete and Restore under the record lock).
 #include "args.h"
 #include "commands.h"
-#include "dbf/engine.h"
-#include "dbf/lock.h"
-#include "memo_io.h"
-#include "session.h"
-#include "values.h"
+#include "table_dataset.h"
 
 namespace mw::tool {
 namespace {
 
-struct Change {
-  const dbf::FieldDef* field;
-  std::string value;  // UTF-8
-};
-
 // Checks every assignment against the open table before anything is
 // written, so that a bad value leaves the table as it was.
-std::vector<Change> ResolveChanges(const std::vector<Assignment>& assignments) {
+std::vector<Change> ResolveChanges(dataset::TTzDbf& ds, const std::vector<Assignment>& assignments) {
   std::vector<Change> changes;
-  for (const Assignment& a : assignments) changes.push_back({&FieldNamed(a.name), a.value});
-  // A trial run on a scratch copy of the field buffer refuses bad values now.
-  std::vector<uint8_t> scratch(dbf::FieldBuffer(), dbf::FieldBuffer() + dbf::RecSize());
-  for (const Change& c : changes) {
-    if (c.field->type == 'M') {
-      ToAnsi(c.value, c.field->name);
-    } else {
-      StoreValue(*c.field, scratch.data(), c.value);
-    }
+  for (const Assignment& a : assignments) {
+    dataset::TTzField& f = FieldOf(ds, a.name);
+    changes.push_back({&f, ParseValue(f.Def(), a.value)});
   }
   return changes;
 }
 
-// Memo text first: the new block numbers must be in the buffer before the
-// record is written.
-void ApplyChanges(const std::vector<Change>& changes) {
-  for (const Change& c : changes) {
-    if (c.field->type == 'M') {
-      WriteMemoField(*c.field, ToAnsi(c.value, c.field->name));
-    } else {
-      StoreValue(*c.field, dbf::FieldBuffer(), c.value);
-    }
-  }
-}
-
-// Goes to the record and locks it, re-reading it under the lock so that the
-// change applies to what is stored now.
-void LockRecord(int64_t recno, const char* what) {
-  dbf::GO(recno);
-  LockOrFail(dbf::RLock, what);
-  dbf::SKIP(0);
-}
-
-int Finish() {
-  dbf::Unlock();
-  CloseTable();
-  return 0;
-}
-
-// delete and recall: one byte of one record, under its record lock.
-int SetDeletionFlag(const Args& args, const char* command, const char* what, bool (*write)()) {
+// delete and recall: the deletion mark of one record.
+int SetDeletionMark(const Args& args, const char* command, bool deleted) {
   if (args.size() != 2) throw ToolError(std::string("usage: ") + command + " TABLE RECNO");
-  int64_t recno = ParseRecno(args[1]);
-  OpenTable(args[0], false);
-  LockRecord(recno, what);
-  write();
-  return Finish();
+  const int64_t recno = ParseRecno(args[1]);
+  TableDataset table(args[0], false);
+  table.GoTo(recno);
+  if (deleted) {
+    table.ds().Delete();
+  } else {
+    table.ds().Restore();
+  }
+  table.CheckWritten("record " + std::to_string(recno));
+  return 0;
 }
 
 }  // namespace
@@ -74,30 +39,31 @@ int SetDeletionFlag(const Args& args, const char* command, const char* what, boo
 int CmdAppend(const Args& args) {
   if (args.empty()) throw ToolError("usage: append TABLE NAME=VALUE...");
   std::vector<Assignment> assignments = ParseAssignments(args, 1);
-  OpenTable(args[0], false);
-  dbf::ClearRecord();
-  std::vector<Change> changes = ResolveChanges(assignments);
-  LockOrFail(dbf::ALock, "APPEND");
-  dbf::ClearRecord();
+  TableDataset table(args[0], false);
+  std::vector<Change> changes = ResolveChanges(table.ds(), assignments);
+  table.ds().Insert();
   ApplyChanges(changes);
-  dbf::APPEND();
-  return Finish();
+  table.ds().Post();
+  table.CheckWritten("the new record");
+  return 0;
 }
 
 int CmdReplace(const Args& args) {
   if (args.size() < 3) throw ToolError("usage: replace TABLE RECNO NAME=VALUE...");
   std::vector<Assignment> assignments = ParseAssignments(args, 2);
-  int64_t recno = ParseRecno(args[1]);
-  OpenTable(args[0], false);
-  std::vector<Change> changes = ResolveChanges(assignments);
-  LockRecord(recno, "REPLACE");
+  const int64_t recno = ParseRecno(args[1]);
+  TableDataset table(args[0], false);
+  std::vector<Change> changes = ResolveChanges(table.ds(), assignments);
+  table.GoTo(recno);
+  table.ds().Edit();
   ApplyChanges(changes);
-  dbf::REPLACE();
-  return Finish();
+  table.ds().Post();
+  table.CheckWritten("record " + std::to_string(recno));
+  return 0;
 }
 
-int CmdDelete(const Args& args) { return SetDeletionFlag(args, "delete", "DeleteRec", dbf::DeleteRec); }
+int CmdDelete(const Args& args) { return SetDeletionMark(args, "delete", true); }
 
-int CmdRecall(const Args& args) { return SetDeletionFlag(args, "recall", "RecallRec", dbf::RecallRec); }
+int CmdRecall(const Args& args) { return SetDeletionMark(args, "recall", false); }
 
 }  // namespace mw::tool
