@@ -3,6 +3,7 @@
 #include "app/datapath.h"
 #include "controls/interaction.h"
 #include "platform/codepage.h"
+#include "platform/env.h"
 #include "platform/inifile.h"
 
 namespace mw::matters {
@@ -11,6 +12,10 @@ void LoadDataDirectory() {
   std::string path, error;
   if (!app::LoadDataPath(&path, &error)) controls::UI().Message(QString::fromStdString(error));
   app::SetDataPath(path);
+  // On a first start the default directory beside the program does not
+  // exist yet.  A configured directory is never created here: a network
+  // drive that is not mounted must not turn into an empty local directory.
+  if (path == app::DefaultDataPath()) platform::CurrentEnv()->CreateDirectories(path.substr(0, path.size() - 1));
 }
 
 bool ChangeDataDirectory(QString* chosen) {

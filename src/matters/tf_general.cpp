@@ -97,6 +97,7 @@ void TF_General::BuildUi() {
     e->SetDataSource(source_);
     e->SetDataField(field);
     if (width_chars > 0) e->setMinimumWidth(e->fontMetrics().averageCharWidth() * width_chars);
+    if (width_chars > 0 && width_chars <= 12) e->setMaximumWidth(e->minimumWidth());
     return e;
   };
   auto memo = [this, page](const char* field) {
@@ -104,7 +105,10 @@ void TF_General::BuildUi() {
     m->setObjectName(field);
     m->SetDataSource(source_);
     m->SetDataField(field);
-    m->setMinimumHeight(60);
+    // Four lines: the whole caption and oath fit a 1024x768 screen.
+    const int lines = m->fontMetrics().lineSpacing() * 4 + 12;
+    m->setMinimumHeight(lines);
+    m->setMaximumHeight(lines);
     return m;
   };
   auto check = [this, page](const char* field, const char* caption) {
@@ -163,7 +167,8 @@ void TF_General::BuildUi() {
   cap->addWidget(Label("Defendant:", caption_block_), 3, 0, Qt::AlignTop);
   cap->addWidget(memo("defendant"), 3, 1);
   bypass_ = memo("bypass");
-  bypass_->setMinimumHeight(180);
+  bypass_->setMaximumHeight(QWIDGETSIZE_MAX);
+  bypass_->setMinimumHeight(bypass_->fontMetrics().lineSpacing() * 10);
   bypass_->hide();
 
   auto* caption_button_row = new QHBoxLayout;
@@ -206,7 +211,7 @@ void TF_General::BuildUi() {
       "herein, being duly sworn, deposes and says that the following is an accurate statement as of", page);
   sworn->setWordWrap(true);
   oath->addWidget(sworn, 3, 0, 1, 3);
-  oath->addWidget(edit("asofdate_c", 12), 3, 3);
+  oath->addWidget(edit("asofdate_c", 12), 3, 3, Qt::AlignLeft);
   auto* rest = Label(
       "of my net worth (assets of whatsoever kind and nature and wherever situated minus liabilities), statements "
       "of income from all sources and statements of assets transferred of whatsoever kind and nature and wherever "
