@@ -1,0 +1,39 @@
+#include "schedules/positioning.h"
+
+#include "dataset/tzdbf.h"
+
+namespace mw::schedules {
+
+void OpenFor(dataset::TTzDbf& ds, const TableDef& table, const std::string& data_path) {
+  Configure(ds, table, data_path);
+  ds.Open();
+}
+
+bool PositionByKey(dataset::TTzDbf& ds, const std::string& matter, bool set_matter) {
+  if (FindMatter(ds, matter)) {
+    ds.Edit();
+    return true;
+  }
+  ds.Insert();
+  if (set_matter) ds.FieldByName("matter")->SetAsString(MatterKey(matter));
+  return false;
+}
+
+void InstallMatterFilter(dataset::TTzDbf& ds, MatterSource matter, std::function<bool(dataset::TTzDbf&)> extra) {
+  ds.SetFilterToCB([matter = std::move(matter), extra = std::move(extra)](dataset::TTzDbf& d) {
+    return MatterFilter(d, matter()) && (!extra || extra(d));
+  });
+}
+
+uint32_t PositionByFilter(dataset::TTzDbf& ds, MatterSource matter, std::function<bool(dataset::TTzDbf&)> extra) {
+  InstallMatterFilter(ds, std::move(matter), std::move(extra));
+  const uint32_t count = ds.GetFilteredCount();
+  if (count == 0) {
+    ds.Insert();
+  } else {
+    ds.Edit();
+  }
+  return count;
+}
+
+}  // namespace mw::schedules
