@@ -10,6 +10,7 @@
 #include "app/forms.h"
 #include "app/tf_main.h"
 #include "dbf/engine.h"
+#include "schedules/screens.h"
 
 namespace {
 
@@ -58,6 +59,14 @@ int main(int argc, char** argv) {
 
   mw::app::Application app(argc, argv);
   mw::app::InitialiseEngine(true);
+  const mw::schedules::Screens screens = mw::schedules::AllScreens();
+  const std::pair<mw::app::FormId, mw::schedules::ScreenRunner> forms[] = {
+      {mw::app::FormId::kFamily, screens.family},   {mw::app::FormId::kExpenses, screens.expenses},
+      {mw::app::FormId::kGrossIncome, screens.income}, {mw::app::FormId::kAssets, screens.assets},
+      {mw::app::FormId::kLiabilities, screens.liabilities}, {mw::app::FormId::kSummary, screens.summary}};
+  for (const auto& [id, run] : forms) {
+    if (run) mw::app::RegisterForm(id, run);
+  }
   int status = 0;
   {
     mw::app::TF_Main main_window;

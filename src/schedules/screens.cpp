@@ -1,0 +1,10 @@
+#include "schedules/screens.h"
+
+namespace mw::schedules {
+
+Screens AllScreens() {
+  Screens s;
+  return s;
+}
+
+}  // namespace mw::schedules
