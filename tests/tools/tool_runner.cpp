@@ -17,7 +17,7 @@ std::string ToolPath() {
   return std::string(dir != nullptr ? dir : ".") + "/marrowick-db";
 }
 
-RunningTool::RunningTool(const std::vector<std::string>& args) {
+RunningTool::RunningTool(const std::vector<std::string>& args, const std::string& stdin_path) {
   static int serial = 0;
   const char* tmp = std::getenv("TMPDIR");
   std::string base = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/mwtool-" +
@@ -33,7 +33,7 @@ RunningTool::RunningTool(const std::vector<std::string>& args) {
   if (pid_ == 0) {
     int out = ::open(out_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     int err = ::open(err_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    int in = ::open("/dev/null", O_RDONLY);
+    int in = ::open(stdin_path.c_str(), O_RDONLY);
     if (out < 0 || err < 0 || in < 0) ::_exit(126);
     ::dup2(in, 0);
     ::dup2(out, 1);
@@ -65,5 +65,12 @@ ToolResult RunningTool::Wait() {
 }
 
 ToolResult RunTool(const std::vector<std::string>& args) { return RunningTool(args).Wait(); }
+
+ToolResult RunToolWithInput(const std::vector<std::string>& args, const std::string& input) {
+  TempDir dir;
+  const std::string path = dir.File("stdin");
+  WriteBytes(path, input);
+  return RunningTool(args, path).Wait();
+}
 
 }  // namespace mw::testing

@@ -18,11 +18,14 @@ struct ToolResult {
 std::string ToolPath();
 // Runs the tool to completion.
 ToolResult RunTool(const std::vector<std::string>& args);
+// The same with input as its standard input.
+ToolResult RunToolWithInput(const std::vector<std::string>& args, const std::string& input);
 
 // Starts the tool without waiting; Wait collects it.
 class RunningTool {
  public:
-  explicit RunningTool(const std::vector<std::string>& args);
+  // stdin_path: the file the tool reads as standard input.
+  explicit RunningTool(const std::vector<std::string>& args, const std::string& stdin_path = "/dev/null");
   ~RunningTool();
   ToolResult Wait();
 

@@ -100,5 +100,53 @@ TEST_F(HeldTableTest, HeldLocksMakeWritesGiveUpAfterAboutTwoSeconds) {
   EXPECT_EQ(Ok({"dump", Table()}), "matter,amt\none,1.00\ntwo,22.00\n");
 }
 
+// Each write waits for a lock that another process holds for a moment.
+TEST_F(HeldTableTest, EveryWriteWaitsForAShortLockAndThenGoes) {
+  dbf::USE(Table());
+  struct Case {
+    bool append_lock;  // else the record lock of record 1
+    std::vector<std::string> args;
+    const char* dump_all;  // afterwards
+  };
+  const Case cases[] = {
+      {true, {"append", Table(), "matter=waited", "amt=7"}, "deleted,matter,amt\nF,one,1.00\nF,two,2.00\nF,waited,7.00\n"},
+      {false, {"replace", Table(), "1", "amt=9"}, "deleted,matter,amt\nF,one,9.00\nF,two,2.00\nF,waited,7.00\n"},
+      {false, {"delete", Table(), "1"}, "deleted,matter,amt\nT,one,9.00\nF,two,2.00\nF,waited,7.00\n"},
+      {false, {"recall", Table(), "1"}, "deleted,matter,amt\nF,one,9.00\nF,two,2.00\nF,waited,7.00\n"},
+  };
+  for (const Case& c : cases) {
+    dbf::GO(1);
+    ASSERT_TRUE(c.append_lock ? dbf::ALock() : dbf::RLock()) << c.args[0];
+    auto start = Clock::now();
+    RunningTool tool(c.args);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    dbf::Unlock();
+    ToolResult r = tool.Wait();
+    EXPECT_EQ(r.status, 0) << c.args[0] << "\n" << r.err;
+    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(300)) << c.args[0];
+    EXPECT_EQ(Ok({"dump", Table(), "--all"}), c.dump_all) << c.args[0];
+  }
+}
+
+TEST_F(HeldTableTest, AHeldAppendLockMakesAppendAndImportFailWithoutWriting) {
+  dbf::USE(Table());
+  ASSERT_TRUE(dbf::ALock());
+  const std::string before = ReadBytes(Table());
+  WriteBytes(dir_.File("rows.csv"), "matter,amt\nx,1\ny,2\n");
+  RunningTool append({"append", Table(), "matter=lost", "amt=7"});
+  RunningTool import({"import", Table(), dir_.File("rows.csv")});
+  ToolResult a = append.Wait(), i = import.Wait();
+  EXPECT_EQ(a.status, 1);
+  EXPECT_NE(a.err.find("Lock failed [Insert]"), std::string::npos) << a.err;
+  EXPECT_NE(a.err.find("not written"), std::string::npos) << a.err;
+  EXPECT_EQ(i.status, 1);
+  EXPECT_NE(i.err.find("Lock failed [Insert]"), std::string::npos) << i.err;
+  EXPECT_NE(i.err.find("0 of 2 rows had been appended"), std::string::npos) << i.err;
+  EXPECT_EQ(a.out + i.out, "");
+  EXPECT_EQ(ReadBytes(Table()), before);
+  dbf::Unlock();
+  EXPECT_EQ(Ok({"dump", Table()}), "matter,amt\none,1.00\ntwo,2.00\n");
+}
+
 }  // namespace
 }  // namespace mw::testing

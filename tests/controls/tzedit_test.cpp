@@ -1,0 +1,322 @@
+// TTzEdit bound to a table: display, auto-edit, pictures on focus, the
+// check on the way out, trimming when writing, Escape, the text bridge.
+#include "controls/tzedit.h"
+
+#include <QApplication>
+#include <QClipboard>
+
+#include "controls/controls_test.h"
+#include "controls/controls_fixture.h"
+#include "dataset/tzfield.h"
+
+namespace mw::testing {
+
+using controls::TTzEdit;
+using dataset::TDataSetState;
+
+class TzEditTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<ControlsFixture> f_;
+
+  TTzEdit* Bind(const char* field, const QString& mask = {}) {
+    auto* edit = f_->Add(new TTzEdit);
+    if (!mask.isEmpty()) edit->SetEditMask(mask);
+    edit->SetDataSource(&f_->source);
+    edit->SetDataField(field);
+    return edit;
+  }
+  void Enter(QWidget* w) { w->setFocus(Qt::TabFocusReason); }
+  void Leave() { f_->other->setFocus(Qt::TabFocusReason); }
+  static void SelectAll(QWidget* w) { QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier); }
+
+ private slots:
+  void init() {
+    f_ = std::make_unique<ControlsFixture>();
+  }
+  void cleanup() { f_.reset(); }
+
+  void ShowsTheFieldAndTakesItsWidth() {
+    TTzEdit* name = Bind("NAME");
+    TTzEdit* amount = Bind("amount");
+    TTzEdit* born = Bind("born");
+    TTzEdit* married = Bind("married");
+    TTzEdit* missing = Bind("nosuch");
+    QCOMPARE(name->objectName(), QString("NAME"));
+    QCOMPARE(name->text(), QString("Old"));
+    QCOMPARE(name->MaxLength(), 20);
+    QCOMPARE(amount->text(), QString("12.5"));
+    QCOMPARE(amount->MaxLength(), 10);
+    QCOMPARE(born->text(), QString("02/28/1990"));
+    QCOMPARE(born->MaxLength(), 8);
+    QCOMPARE(married->MaxLength(), 5);
+    QCOMPARE(missing->text(), QString());
+    QCOMPARE(missing->MaxLength(), 0);
+    // Read-only until the dataset is edited; the controls follow the state.
+    QVERIFY(name->isReadOnly());
+    f_->table.Edit();
+    QVERIFY(!name->isReadOnly());
+    QVERIFY(missing->isReadOnly());
+    f_->table.Cancel();
+    QVERIFY(name->isReadOnly());
+    // Another record comes into view.
+    f_->table.Insert();
+    QCOMPARE(name->text(), QString());
+    QCOMPARE(born->text(), QString());
+  }
+
+  void AutomaticPictures() {
+    struct Case {
+      const char* field;
+      QString picture;
+    };
+    const Case cases[] = {{"born", "@D99/99/9999;1; "}, {"amount", "##########;1; "}, {"name", ""}, {"married", ""}};
+    for (const Case& c : cases) {
+      QCOMPARE(TTzEdit::AutoPicture(*f_->table.FieldByName(c.field)), c.picture);
+    }
+    dbf::CurrentDateSettings().app_short_date_format = "yy.MM.dd";
+    QCOMPARE(TTzEdit::AutoPicture(*f_->table.FieldByName("born")), QString("@D99/99/99;1; "));
+    dbf::SetDateFormat(0);
+  }
+
+  void TypingWithBlanksStoresTheTrimmedText() {
+    TTzEdit* name = Bind("name");
+    QVERIFY(f_->Show());
+    Enter(name);
+    SelectAll(name);
+    QTest::keyClicks(name, "  abc  ");
+    QCOMPARE(f_->table.State(), TDataSetState::dsEdit);  // auto-edit on the first key
+    QVERIFY(f_->table.FieldByName("name")->AsString() == "Old");  // written only on the way out
+    Leave();
+    QCOMPARE(f_->Stored("name"), std::string("abc"));
+    QCOMPARE(name->text(), QString("abc"));
+    f_->table.Post();
+    f_->table.First();
+    QCOMPARE(f_->Stored("name"), std::string("abc"));
+    QVERIFY(f_->ui.log.isEmpty());
+  }
+
+  void AutoEditKeys() {
+    TTzEdit* name = Bind("name");
+    QVERIFY(f_->Show());
+    Enter(name);
+    struct Case {
+      Qt::Key key;
+      Qt::KeyboardModifiers modifiers;
+    };
+    const Case cases[] = {{Qt::Key_Backspace, Qt::NoModifier}, {Qt::Key_Delete, Qt::NoModifier},
+                          {Qt::Key_V, Qt::ControlModifier},    {Qt::Key_X, Qt::ControlModifier},
+                          {Qt::Key_Insert, Qt::ShiftModifier}, {Qt::Key_Z, Qt::NoModifier}};
+    for (const Case& c : cases) {
+      f_->table.Cancel();
+      QVERIFY(name->isReadOnly());
+      QTest::keyClick(name, c.key, c.modifiers);
+      QCOMPARE(f_->table.State(), TDataSetState::dsEdit);
+    }
+    // Moving about and copying change nothing.
+    f_->table.Cancel();
+    QTest::keyClick(name, Qt::Key_Left);
+    QTest::keyClick(name, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(f_->table.State(), TDataSetState::dsBrowse);
+  }
+
+  void EnteringAndLeavingADateChangesNothing() {
+    TTzEdit* born = Bind("born");
+    QVERIFY(f_->Show());
+    Enter(born);
+    QCOMPARE(born->EditText(), QString("02/28/1990"));
+    QVERIFY(born->IsMasked());
+    Leave();
+    QVERIFY(!born->IsMasked());
+    QCOMPARE(f_->table.State(), TDataSetState::dsBrowse);
+    QCOMPARE(f_->Stored("born"), std::string("02/28/1990"));
+    QVERIFY(f_->ui.log.isEmpty());
+  }
+
+  void TheBlankTemplateClearsTheDate() {
+    TTzEdit* born = Bind("born");
+    QVERIFY(f_->Show());
+    Enter(born);
+    SelectAll(born);
+    QTest::keyClick(born, Qt::Key_Delete);
+    QCOMPARE(born->EditText(), QString("  /  /    "));
+    Leave();
+    QVERIFY(f_->ui.log.isEmpty());
+    QVERIFY(f_->table.FieldByName("born")->IsNull());
+    QCOMPARE(born->text(), QString());
+  }
+
+  void TypingADateThroughThePicture() {
+    TTzEdit* born = Bind("born");
+    QVERIFY(f_->Show());
+    Enter(born);
+    SelectAll(born);
+    QTest::keyClicks(born, "3/");  // the separator jumps to the day
+    QTest::keyClicks(born, "0412001");
+    QCOMPARE(born->EditText(), QString("3 /04/1200"));
+    SelectAll(born);
+    QTest::keyClicks(born, "03042001x");  // a letter is refused
+    QCOMPARE(born->EditText(), QString("03/04/2001"));
+    Leave();
+    QCOMPARE(f_->Stored("born"), std::string("03/04/2001"));
+  }
+
+  void AnImpossibleDateIsRefused() {
+    TTzEdit* born = Bind("born");
+    QVERIFY(f_->Show());
+    Enter(born);
+    SelectAll(born);
+    QTest::keyClicks(born, "02301990");
+    QCOMPARE(born->EditText(), QString("02/30/1990"));
+    Leave();
+    QCOMPARE(f_->ui.messages, QStringList{"Invalid input value.\r\nChanges in this data field will be discarded"});
+    QVERIFY(born->hasFocus());
+    QCOMPARE(born->EditText(), QString("02/28/1990"));
+    QCOMPARE(f_->Stored("born"), std::string("02/28/1990"));
+    // The next visit starts clean: leaving again says nothing.
+    Leave();
+    QCOMPARE(f_->ui.messages.size(), 1);
+    QVERIFY(!born->hasFocus());
+  }
+
+  void TheSocialSecurityMask() {
+    TTzEdit* ssn = Bind("ssn", "000-00-0000;1;_");
+    QVERIFY(f_->Show());
+    QCOMPARE(ssn->EditText(), QString("___-__-____"));
+    Enter(ssn);
+    Leave();  // untouched: accepted
+    QVERIFY(f_->ui.messages.isEmpty());
+    QCOMPARE(f_->table.State(), TDataSetState::dsBrowse);
+
+    Enter(ssn);
+    QTest::keyClicks(ssn, "1234");
+    QCOMPARE(ssn->EditText(), QString("123-4_-____"));
+    Leave();
+    QCOMPARE(f_->ui.messages.size(), 1);
+    QVERIFY(ssn->hasFocus());
+    QCOMPARE(ssn->EditText(), QString("___-__-____"));
+    QCOMPARE(f_->Stored("ssn"), std::string());
+
+    SelectAll(ssn);
+    QTest::keyClicks(ssn, "123456789");
+    Leave();
+    QCOMPARE(f_->ui.messages.size(), 1);
+    QCOMPARE(f_->Stored("ssn"), std::string("123-45-6789"));
+    QCOMPARE(ssn->EditText(), QString("123-45-6789"));
+  }
+
+  void EscapeRestoresTheStoredValue() {
+    TTzEdit* name = Bind("name");
+    QVERIFY(f_->Show());
+    Enter(name);
+    SelectAll(name);
+    QTest::keyClicks(name, "xyz");
+    QCOMPARE(name->text(), QString("xyz"));
+    QTest::keyClick(name, Qt::Key_Escape);
+    QCOMPARE(name->text(), QString("Old"));
+    QCOMPARE(name->selectedText(), QString("Old"));
+    Leave();
+    QCOMPARE(f_->Stored("name"), std::string("Old"));
+    QVERIFY(!f_->table.Modified());
+  }
+
+  void TheNumericPictureLimitsTheWidth() {
+    TTzEdit* amount = Bind("amount");
+    QVERIFY(f_->Show());
+    Enter(amount);
+    QCOMPARE(amount->EditText(), QString("12.5      "));
+    SelectAll(amount);
+    QTest::keyClicks(amount, "123456789012");
+    QCOMPARE(amount->EditText(), QString("1234567890"));
+    SelectAll(amount);
+    QTest::keyClicks(amount, "1.2.5");  // one decimal point only
+    QCOMPARE(amount->Text(), QString("1.25      "));
+    SelectAll(amount);
+    QTest::keyClicks(amount, "-0.75");
+    Leave();
+    QCOMPARE(f_->table.FieldByName("amount")->AsFloat(), -0.75);
+    QCOMPARE(amount->text(), QString("-0.75"));
+  }
+
+  void AConversionErrorKeepsTheFocus() {
+    TTzEdit* amount = Bind("amount");
+    QVERIFY(f_->Show());
+    Enter(amount);
+    SelectAll(amount);
+    QTest::keyClicks(amount, "1 2");
+    Leave();
+    QCOMPARE(f_->ui.log.size(), 1);
+    QVERIFY(f_->ui.log[0].startsWith("Error: "));
+    QVERIFY(f_->ui.log[0].contains("'1 2' is not a valid floating point value"));
+    QVERIFY(amount->hasFocus());
+    QCOMPARE(amount->selectedText().trimmed(), QString("1 2"));
+    QCOMPARE(f_->table.FieldByName("amount")->AsFloat(), 12.5);
+    // Mending the text lets the user go.
+    SelectAll(amount);
+    QTest::keyClicks(amount, "3");
+    Leave();
+    QCOMPARE(f_->table.FieldByName("amount")->AsFloat(), 3.0);
+  }
+
+  void APostTakesThePendingText() {
+    TTzEdit* name = Bind("name");
+    QString seen;
+    f_->source.OnUpdateData = [&](controls::TTzDataSource& s) {
+      seen = QString::fromStdString(s.DataSet()->FieldByName("name")->AsString());
+    };
+    QVERIFY(f_->Show());
+    Enter(name);
+    SelectAll(name);
+    QTest::keyClicks(name, "Posted ");
+    f_->table.Post();  // the focus stays in the edit
+    QCOMPARE(seen, QString("Posted"));
+    f_->table.First();
+    QCOMPARE(f_->Stored("name"), std::string("Posted"));
+  }
+
+  void CharactersOutsideWindows1252AreRefused() {
+    TTzEdit* name = Bind("name");
+    QVERIFY(f_->Show());
+    Enter(name);
+    QTest::keyClicks(name, QString::fromUtf8("\u03a9"));  // Greek capital omega
+    QCOMPARE(f_->table.State(), TDataSetState::dsBrowse);
+    QCOMPARE(name->text(), QString("Old"));
+    SelectAll(name);
+    QTest::keyClicks(name, QString::fromUtf8("Caf\u00e9 \u20ac\u0416"));
+    QCOMPARE(name->text(), QString::fromUtf8("Caf\u00e9 \u20ac"));
+    Leave();
+    QCOMPARE(f_->Stored("name"), std::string("Caf\xE9 \x80"));
+    // A paste with such a character is refused whole.
+    Enter(name);
+    SelectAll(name);
+    QApplication::clipboard()->setText(QString::fromUtf8("x\u0416y"));
+    QTest::keyClick(name, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(name->text(), QString::fromUtf8("Caf\u00e9 \u20ac"));
+  }
+
+  void TheCharacterFieldWidthLimitsTyping() {
+    TTzEdit* flag = Bind("flag");
+    QVERIFY(f_->Show());
+    Enter(flag);
+    SelectAll(flag);
+    QTest::keyClicks(flag, "abcdef");
+    QCOMPARE(flag->text(), QString("abc"));
+  }
+
+  void TabOnEnterMovesOn() {
+    TTzEdit* name = Bind("name");
+    QVERIFY(f_->Show());
+    Enter(name);
+    QTest::keyClick(name, Qt::Key_Return);
+    QVERIFY(name->hasFocus());
+    name->TabOnEnter = true;
+    QTest::keyClick(name, Qt::Key_Return);
+    QVERIFY(!name->hasFocus());
+  }
+};
+
+}  // namespace mw::testing
+
+MW_CONTROLS_TEST(mw::testing::TzEditTest)
+#include "tzedit_test.moc"
