@@ -21,6 +21,10 @@ namespace {
 
 constexpr size_t kProgressEvery = 10000;
 
+std::string Count(size_t n, const char* noun) {
+  return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
+}
+
 std::string ReadAllFrom(std::FILE* in, const std::string& source) {
   std::string text;
   char buf[65536];
@@ -67,8 +71,8 @@ std::vector<FieldValue> RowValues(const std::vector<dataset::TTzField*>& fields,
                                   const std::string& source) {
   const std::string where = source + ": row " + std::to_string(number) + " (line " + std::to_string(row.line) + ")";
   if (row.cells.size() != fields.size()) {
-    throw ToolError(where + " has " + std::to_string(row.cells.size()) + " values; the header names " +
-                    std::to_string(fields.size()) + " fields");
+    throw ToolError(where + " has " + Count(row.cells.size(), "value") + "; the header names " +
+                    Count(fields.size(), "field"));
   }
   std::vector<FieldValue> values;
   for (size_t i = 0; i < fields.size(); ++i) {
@@ -112,8 +116,8 @@ int CmdImport(const Args& args) {
       table.CheckWritten("row " + std::to_string(r + 1));
     } catch (const ToolError& e) {
       if (progress) std::fputc('\n', stderr);
-      throw ToolError(std::string(e.what()) + "; " + std::to_string(r) + " of " + std::to_string(records.size()) +
-                      " rows were appended before it");
+      throw ToolError(std::string(e.what()) + "; " + std::to_string(r) + " of " + Count(records.size(), "row") +
+                      " had been appended before it");
     }
     if (progress && (r + 1) % kProgressEvery == 0) ShowProgress(r + 1, records.size());
   }
