@@ -7,6 +7,7 @@
 #include "dbf/engine.h"
 #include "dbf/error.h"
 #include "dbf/lock.h"
+#include "dbf/recordcodec.h"
 #include "tools/tool_fixture.h"
 
 namespace mw::testing {
@@ -126,6 +127,23 @@ TEST_F(HeldTableTest, EveryWriteWaitsForAShortLockAndThenGoes) {
     EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(300)) << c.args[0];
     EXPECT_EQ(Ok({"dump", Table(), "--all"}), c.dump_all) << c.args[0];
   }
+}
+
+// A replace that waited for another user's write to its record keeps that
+// write in the fields it does not change.
+TEST_F(HeldTableTest, ReplaceAfterAWaitKeepsTheOtherWritersChange) {
+  dbf::USE(Table());
+  dbf::GO(1);
+  ASSERT_TRUE(dbf::RLock());
+  RunningTool replace({"replace", Table(), "1", "amt=9"});
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const dbf::FieldDef& matter = dbf::CurrentTable()->fields[0];
+  dbf::SetFieldText(matter, dbf::FieldBuffer(), "changed meanwhile");
+  ASSERT_TRUE(dbf::REPLACE());
+  dbf::Unlock();
+  ToolResult r = replace.Wait();
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Ok({"dump", Table()}), "matter,amt\nchanged meanwhile,9.00\ntwo,2.00\n");
 }
 
 TEST_F(HeldTableTest, AHeldAppendLockMakesAppendAndImportFailWithoutWriting) {

@@ -3,7 +3,9 @@
 #include "args.h"
 #include "dbf/engine.h"
 #include "dbf/error.h"
+#include "dbf/lock.h"
 #include "platform/codepage.h"
+#include "platform/env.h"
 #include "session.h"
 
 namespace mw::tool {
@@ -65,6 +67,20 @@ void TableDataset::GoTo(int64_t recno) {
     throw ToolError("record " + std::to_string(recno) + " is beyond the table");
   }
   ds_.SetRecNo(recno);
+}
+
+void TableDataset::LockAndReread() {
+  ds_.SelectArea("LockAndReread");
+  platform::Env* env = platform::CurrentEnv();
+  const uint64_t start = env->TickMs();
+  while (!dbf::RLock()) {
+    if (env->TickMs() - start >= dataset::LockPatienceMs()) {
+      dataset::ShowDatasetMessage("Lock failed [Post]");
+      return;
+    }
+    env->SleepMs(10);
+  }
+  ds_.Refresh();
 }
 
 void TableDataset::CheckWritten(const std::string& what) {

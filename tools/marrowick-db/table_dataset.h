@@ -32,6 +32,11 @@ class TableDataset {
   // Goes to physical record recno; a number beyond the table is the engine's
   // error 212, as GO reports it.
   void GoTo(int64_t recno);
+  // Takes the lock of the current record before the dataset's Post takes
+  // it again, waiting as long as the dataset would, and re-reads the record
+  // under it: the fields a replace leaves alone are then written back as
+  // they are stored now, not as they were before another user's write.
+  void LockAndReread();
   // Ends with a ToolError when the dataset reported a message since the
   // last check: the operation (what) was not carried out.
   void CheckWritten(const std::string& what);

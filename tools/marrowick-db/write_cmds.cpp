@@ -55,6 +55,8 @@ int CmdReplace(const Args& args) {
   TableDataset table(args[0], false);
   std::vector<Change> changes = ResolveChanges(table.ds(), assignments);
   table.GoTo(recno);
+  table.LockAndReread();
+  table.CheckWritten("record " + std::to_string(recno));
   table.ds().Edit();
   ApplyChanges(changes);
   table.ds().Post();
