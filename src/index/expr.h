@@ -6,6 +6,11 @@
 //   const char* key = static_cast<const char*>(Evaluate(e));
 //   ReleaseExpr(e);
 //
+// A field without an alias is read from the work area current at
+// evaluation, ALIAS->FIELD from the aliased one; a reference whose work area
+// no longer holds the field it was compiled for reads as blank, and so does
+// every field of a table without records.
+//
 // Failures go through the engine's error state (dbf/error.h): 351 syntax or
 // type error, 217 no memory, 354 working pool overflow, 358 division by
 // zero (the quotient becomes 1e250 and evaluation goes on).
