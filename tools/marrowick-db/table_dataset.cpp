@@ -4,6 +4,7 @@
 #include "dbf/engine.h"
 #include "dbf/error.h"
 #include "dbf/lock.h"
+#include "index/mdx_format.h"
 #include "platform/codepage.h"
 #include "platform/env.h"
 #include "session.h"
@@ -18,10 +19,7 @@ std::vector<std::string>& Pending() {
 
 // The file's base name as an alias the expression language can name.
 std::string AliasFor(const std::string& file) {
-  size_t slash = file.find_last_of('/');
-  std::string base = slash == std::string::npos ? file : file.substr(slash + 1);
-  size_t dot = base.find_last_of('.');
-  if (dot != std::string::npos) base.erase(dot);
+  std::string base = index::mdx::TableBaseName(file);
   for (char& c : base) {
     bool word = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
     if (!word) c = '_';
