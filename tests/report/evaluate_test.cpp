@@ -1,0 +1,153 @@
+// The project language over small projects: amounts, located records,
+// conditions, groups, sums and what the layout does at page breaks.
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "report/evaluate.h"
+#include "report/fake_connection.h"
+#include "report/layout.h"
+#include "report/render.h"
+#include "report/report_test.h"
+
+namespace mw::testing {
+namespace {
+
+using namespace mw::report;
+
+// The text of every run of a document, blocks on lines, cells separated by " | ".
+QString Text(const Document& doc) {
+  QString out;
+  auto runs = [](const std::vector<Run>& rs) {
+    QString s;
+    for (const Run& r : rs) s += r.check ? (r.checked ? "[X]" : "[ ]") : r.text;
+    return s;
+  };
+  for (const Block& b : doc.blocks) {
+    if (b.kind == BlockKind::Para) out += runs(b.para.runs) + "\n";
+    if (b.kind == BlockKind::Table) {
+      for (const TableRow& r : b.table.rows) {
+        QStringList cells;
+        for (const auto& c : r.cells) cells << runs(c);
+        out += cells.join(" | ") + "\n";
+      }
+    }
+  }
+  return out;
+}
+
+Document Run(const QString& body, const QMap<QString, DataConnection*>& connections = {},
+             const QMap<QString, QString>& params = {}, NumberFormat numbers = NumberFormat()) {
+  const Project p = ParseProject(("<reportproject><report name='r'>" + body + "</report></reportproject>").toUtf8(), "t");
+  return Evaluate(p.reports.front(), EvalInput{params, connections, numbers});
+}
+
+class EvaluateTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void Amounts_data() {
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("us");
+    QTest::addColumn<QString>("european");
+    QTest::newRow("zero") << 0.0 << "0.00" << "0,00";
+    QTest::newRow("grouped") << 53500.5 << "53,500.50" << "53.500,50";
+    QTest::newRow("negative") << -250.0 << "-250.00" << "-250,00";
+    QTest::newRow("under one") << 0.07 << "0.07" << "0,07";
+    QTest::newRow("millions") << 1234567.891 << "1,234,567.89" << "1.234.567,89";
+    QTest::newRow("rounds half away") << 2.675000001 << "2.68" << "2,68";
+    QTest::newRow("no negative zero") << -0.001 << "0.00" << "0,00";
+  }
+  void Amounts() {
+    QFETCH(double, value);
+    QFETCH(QString, us);
+    QFETCH(QString, european);
+    QCOMPARE(NumberFormat().Money(value), us);
+    QCOMPARE((NumberFormat{',', '.'}).Money(value), european);
+  }
+
+  void PlaceholdersAndChecks() {
+    FakeConnection general("G", {{{"matter", "A"}, {"court", "supreme"}, {"x", "X"}, {"flag", "T"}}});
+    const Document doc = Run(
+        "<text>{param:p} [{param:absent}] {field:G.court|upper} {{literal}} <check mark='{field:G.x}'/>"
+        "<check mark='{param:absent}'/><check mark='{field:G.flag}' when='T'/></text>"
+        "<text>Name: <u>{field:G.nothing}</u>.</text>",
+        {{"G", &general}}, {{"p", "value"}});
+    const QStringList lines = Text(doc).split('\n');
+    QCOMPARE(lines[0], "value [] SUPREME {literal} [X][ ][X]");
+    // An empty filled-in blank still shows as a blank to fill in.
+    QCOMPARE(lines[1], "Name: " + QString(12, QChar(0xA0)) + ".");
+  }
+
+  void ARecordIsLocatedByKeyAndTheTableLeftWhereItWas() {
+    FakeConnection general("G", {{{"matter", "B"}}});
+    FakeConnection family("F", {{{"matter", "A"}, {"age", "70"}}, {{"matter", "B"}, {"age", "44"}}}, 0);
+    const Document doc = Run(
+        "<record connection='F' key='matter' equals='{field:G.matter}'><text>age {field:F.age}</text></record>"
+        "<record connection='F' key='matter' equals='C'><text>age [{field:F.age}]</text></record>"
+        "<text>home {field:F.age}</text>",
+        {{"G", &general}, {"F", &family}});
+    QCOMPARE(Text(doc), "age 44\nage []\nhome 70\n");
+    QCOMPARE(family.Position(), family.Home());
+  }
+
+  void ConditionsChooseABranch() {
+    FakeConnection g("G", {{{"dobypass", "X"}, {"memo", ""}}});
+    const Document doc = Run(
+        "<if value='{field:G.dobypass}' equals='X'><text>custom</text><else><text>standard</text></else></if>"
+        "<if value='{field:G.memo}' empty='1'><text>None.</text><else><text>memo</text></else></if>"
+        "<if value='{field:G.dobypass}' not-equals='X'><text>wrong</text></if>"
+        "<text>a <if value='{field:G.dobypass}' not-empty='1'>b</if> c</text>",
+        {{"G", &g}});
+    QCOMPARE(Text(doc), "custom\nNone.\na b c\n");
+  }
+
+  void GroupsSubtotalsTotalsAndSums() {
+    FakeConnection e("E", {{{"t", "(a) Housing"}, {"x", "Condo"}, {"amt", "450"}},
+                           {{"t", "(a) Housing"}, {"x", "Rent"}, {"amt", "1200"}},
+                           {{"t", "(b) Utilities"}, {"x", "Gas"}, {"amt", ""}}});
+    FakeConnection none("N", {});
+    const Document doc = Run(
+        "<table connection='E' group='t' group-total='Total {group}' total='TOTAL' var='e'>"
+        "<column field='x'/><column sum='amt'/></table>"
+        "<table connection='N' total='Total none' var='n' empty='None.'><column field='x'/><column sum='amt'/></table>"
+        "<table connection='Missing' empty='No such records.'><column field='x'/></table>"
+        "<let name='net' value='e - n - 50.5 + E.amt'/><text>{var:net} {sum:E.amt} {var:unknown}</text>",
+        {{"E", &e}, {"N", &none}});
+    QCOMPARE(Text(doc),
+             "(a) Housing\nCondo | 450.00\nRent | 1,200.00\nTotal (a) Housing | 1,650.00\n"
+             "(b) Utilities\nGas | \nTotal (b) Utilities | 0.00\nTOTAL | 1,650.00\n"
+             "None.\nTotal none | 0.00\nNo such records.\n3,249.50 1,650.00 0.00\n");
+    QCOMPARE(e.Position(), e.Home());
+  }
+
+  void AHeadingRepeatsOnTheNextPageAndNeverEndsOne() {
+    // Enough rows to run over a page, inside a titled section and table.
+    std::vector<Record> rows;
+    for (int i = 1; i <= 80; ++i) rows.push_back({{"x", QString("Row %1").arg(i)}, {"amt", "1"}});
+    FakeConnection many("M", rows);
+    QString body = "<section heading='IV. ASSETS'><section heading='1. Cash'>"
+                   "<table connection='M' total='Total cash'><column title='Location' field='x'/>"
+                   "<column title='Amount' sum='amt'/></table></section></section>";
+    const Document doc = Run(body, {{"M", &many}});
+    Layout layout(doc);
+    QVERIFY(layout.PageCount() >= 2);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("t.pdf");
+    QVERIFY(WritePdf(layout, pdf));
+    const QString page2 = Flat(PdfText(pdf, 2, 2));
+    QVERIFY2(page2.trimmed().startsWith("IV. ASSETS (continued) 1. Cash (continued) Location Amount Row"),
+             qPrintable(page2));
+    const QString last = Flat(PdfText(pdf, layout.PageCount(), layout.PageCount()));
+    QVERIFY2(last.contains("Row 80 1.00 Total cash 80.00"), qPrintable(last));
+    // Every row once, none lost or doubled at the breaks.
+    const QString all = Flat(PdfText(pdf));
+    for (int i = 1; i <= 80; ++i) QCOMPARE(all.count(QString("Row %1 ").arg(i)), 1);
+  }
+};
+
+}  // namespace
+}  // namespace mw::testing
+
+MW_REPORT_TEST(mw::testing::EvaluateTest)
+#include "evaluate_test.moc"
