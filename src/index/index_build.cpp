@@ -68,7 +68,7 @@ struct BuildResult {
 
 bool BulkBuild(MdxFile& f, const std::string& tag, const KeyMaker& maker, CompiledExpr* condition,
                const TagDefinition& def, BuildResult* result) {
-  RecordScan scan("MakeIndex");
+  RecordScan scan("MakeIndex", ReadsRecord(maker.expr) || ReadsRecord(condition));
   const uint32_t records = scan.Count();
   if (!CheckDiskSpace(f.name, records, maker.length)) return false;
   const KeyCompare compare = CompareFor(maker.type, def.descending);

@@ -6,6 +6,7 @@
 #include "dbf/error.h"
 #include "dbf/recordcodec.h"
 #include "dbf/workarea.h"
+#include "index/expr.h"
 #include "platform/codepage.h"
 
 namespace mw::index {
@@ -13,7 +14,24 @@ namespace {
 constexpr size_t kBlockBytes = 256 * 1024;
 }
 
-RecordScan::RecordScan(const char* operation) : operation_(operation), area_(dbf::SelectedArea()) {
+bool ReadsRecord(const CompiledExpr* expr) {
+  if (expr == nullptr) return false;
+  for (const ExprInstruction& in : expr->program.code) {
+    switch (in.op) {
+      case Opcode::kFieldC: case Opcode::kFieldCA: case Opcode::kFieldN: case Opcode::kFieldNA:
+      case Opcode::kFieldF: case Opcode::kFieldFA: case Opcode::kFieldD: case Opcode::kFieldDA:
+      case Opcode::kFieldL: case Opcode::kFieldLA: case Opcode::kFieldM: case Opcode::kFieldMA:
+      case Opcode::kDeleted:
+        return true;
+      default:
+        break;
+    }
+  }
+  return false;
+}
+
+RecordScan::RecordScan(const char* operation, bool decode)
+    : operation_(operation), decode_(decode), area_(dbf::SelectedArea()) {
   dbf::internal::WorkArea& a = dbf::internal::Cur();
   table_ = a.table.get();
   buf_ = a.buf;
@@ -37,6 +55,11 @@ RecordScan::~RecordScan() {
 bool RecordScan::Load(uint32_t n) {
   dbf::Table& t = *table_;
   const size_t len = t.record_length;
+  if (!decode_) {
+    t.recno = n;
+    t.bof = t.eof = false;
+    return true;
+  }
   if (block_first_ == 0 || n < block_first_ || n >= block_first_ + block_count_) {
     const uint32_t per_block = static_cast<uint32_t>(std::max<size_t>(kBlockBytes / len, 1));
     const uint32_t take = std::min(per_block, count_ - n + 1);

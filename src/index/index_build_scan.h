@@ -14,10 +14,17 @@
 
 namespace mw::index {
 
+struct CompiledExpr;
+
+// Whether evaluating the expression reads the field buffer (fields or the
+// deletion flag); RECNO() alone does not.  nullptr reads nothing.
+bool ReadsRecord(const CompiledExpr* expr);
+
 class RecordScan {
  public:
-  // operation: the name in messages ("MakeIndex").
-  explicit RecordScan(const char* operation);
+  // operation: the name in messages ("MakeIndex").  Without decode only the
+  // record number changes, for expressions that read nothing else.
+  explicit RecordScan(const char* operation, bool decode = true);
   ~RecordScan();
   RecordScan(const RecordScan&) = delete;
   RecordScan& operator=(const RecordScan&) = delete;
@@ -38,6 +45,7 @@ class RecordScan {
   bool Load(uint32_t n);
 
   const char* operation_;
+  bool decode_;
   int area_;
   dbf::Table* table_;
   uint8_t* buf_;

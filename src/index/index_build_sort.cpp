@@ -55,7 +55,9 @@ int KeySorter::Add(const uint8_t* key, uint32_t recno) {
 void KeySorter::SortMemory() {
   order_.resize(arena_.size() / item_);
   for (size_t i = 0; i < order_.size(); ++i) order_[i] = arena_.data() + i * item_;
-  std::sort(order_.begin(), order_.end(), [this](const uint8_t* a, const uint8_t* b) { return Less(a, b); });
+  auto less = [this](const uint8_t* a, const uint8_t* b) { return Less(a, b); };
+  // Keys often arrive in order already (record numbers, tables appended in key order).
+  if (!std::is_sorted(order_.begin(), order_.end(), less)) std::sort(order_.begin(), order_.end(), less);
 }
 
 int KeySorter::SpillRun() {
@@ -64,9 +66,12 @@ int KeySorter::SpillRun() {
     int rc = platform::CurrentEnv()->CreateTempFile(&temp_path_, &temp_);
     if (rc != 0) return rc;
   }
+  // A run that carries on where the previous one ended is the same run.
+  const bool continues = !runs_.empty() && !Less(order_.front(), last_spilled_.data());
   Run run;
   run.offset = temp_size_;
   run.remaining = order_.size();
+  last_spilled_.assign(order_.back(), order_.back() + item_);
   std::vector<uint8_t> out;
   out.reserve(std::max(kSpillBufferBytes, item_));
   for (const uint8_t* item : order_) {
@@ -83,7 +88,11 @@ int KeySorter::SpillRun() {
     if (rc != 0) return rc;
     temp_size_ += out.size();
   }
-  runs_.push_back(std::move(run));
+  if (continues) {
+    runs_.back().remaining += run.remaining;
+  } else {
+    runs_.push_back(std::move(run));
+  }
   arena_.clear();
   order_.clear();
   return 0;

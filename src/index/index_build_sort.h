@@ -4,7 +4,8 @@
 // Pairs are collected in memory up to the run limit.  When the limit is
 // reached the collected pairs are sorted and written as one run to a
 // temporary file (prefix TZP); at the end the runs are merged, the smallest
-// head taken each time.  With a single run everything stays in memory.  Both
+// head taken each time (a run that continues the previous one in order is
+// appended to it).  With a single run everything stays in memory.  Both
 // ways give the same sequence, since (key, record number) is a total order.
 #pragma once
 
@@ -71,6 +72,7 @@ class KeySorter {
   std::unique_ptr<platform::File> temp_;
   uint64_t temp_size_ = 0;
   std::vector<Run> runs_;
+  std::vector<uint8_t> last_spilled_;  // the last item written to the file
   std::vector<size_t> heap_;  // run numbers, smallest head first
   std::vector<uint8_t> current_;
 };

@@ -24,15 +24,29 @@ int CompareCharDesc(const uint8_t* a, const uint8_t* b, size_t len) { return Com
 int CompareNumberDesc(const uint8_t* a, const uint8_t* b, size_t len) { return CompareNumberKeys(b, a, len); }
 int CompareDateDesc(const uint8_t* a, const uint8_t* b, size_t len) { return CompareDateKeys(b, a, len); }
 
+// The text into buf (at least kNumberTextRoom bytes); returns its length.
+constexpr size_t kNumberTextRoom = 400;
+size_t FormatNumberKey(double value, int decimals, char* buf) {
+  // to_chars, unlike printf, never follows the process locale's decimal point.
+  auto res = std::to_chars(buf, buf + kNumberTextRoom, value, std::chars_format::fixed,
+                           std::clamp(decimals, 0, kMaxDecimals));
+  if (res.ec != std::errc()) {
+    buf[0] = '0';
+    return 1;
+  }
+  return static_cast<size_t>(res.ptr - buf);
+}
+
 }  // namespace
 
 std::string NumberKeyText(double value, int decimals) {
-  decimals = std::clamp(decimals, 0, kMaxDecimals);
-  char buf[400];
-  // to_chars, unlike printf, never follows the process locale's decimal point.
-  auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
-  if (res.ec != std::errc()) return "0";
-  return std::string(buf, res.ptr);
+  char buf[kNumberTextRoom];
+  return std::string(buf, FormatNumberKey(value, decimals, buf));
+}
+
+void EncodeNumberKey(double value, int decimals, uint8_t* out) {
+  char buf[kNumberTextRoom];
+  EncodeNumberText(std::string_view(buf, FormatNumberKey(value, decimals, buf)), decimals, out);
 }
 
 void EncodeNumberText(std::string_view text, int decimals, uint8_t* out) {

@@ -24,9 +24,7 @@ std::string NumberKeyText(double value, int decimals);
 // Encodes formatted number text; `decimals` is the expression's result
 // decimals, which decides the digit count of trailing zeros.
 void EncodeNumberText(std::string_view text, int decimals, uint8_t* out);
-inline void EncodeNumberKey(double value, int decimals, uint8_t* out) {
-  EncodeNumberText(NumberKeyText(value, decimals), decimals, out);
-}
+void EncodeNumberKey(double value, int decimals, uint8_t* out);
 void EncodeDateKey(double julian, uint8_t* out);
 double DecodeDateKey(const uint8_t* key);
 
