@@ -1,0 +1,122 @@
+#include "schedules/screen_form.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+
+#include "controls/apperror.h"
+#include "controls/datasource.h"
+#include "controls/interaction.h"
+#include "controls/tzcheckbox.h"
+#include "controls/tzedit.h"
+#include "controls/tzmemo.h"
+#include "controls/tzradiogroup.h"
+#include "dataset/tzdbf.h"
+
+namespace mw::schedules {
+
+using dataset::TDataSetState;
+
+TScheduleScreen::TScheduleScreen(QWidget* parent) : QDialog(parent) {}
+
+void PostPending(dataset::TTzDbf& table) {
+  if (!table.Active()) return;
+  if (table.State() != TDataSetState::dsEdit && table.State() != TDataSetState::dsInsert) return;
+  try {
+    table.Post();
+  } catch (const dataset::EAbort&) {
+    // The screen's post check dropped the record: nothing to store.
+  }
+}
+
+void TScheduleScreen::FormClose() {
+  if (closed_) return;
+  for (dataset::TTzDbf* t : tables_) PostPending(*t);
+  for (dataset::TTzDbf* t : tables_) t->Close();
+  closed_ = true;
+}
+
+void TScheduleScreen::done(int result) {
+  if (!controls::Guarded([this] { FormClose(); })) return;
+  QDialog::done(result);
+}
+
+void ShowScreen(TScheduleScreen& screen) {
+  screen.FormShow();
+  controls::UI().ShowModal(&screen);
+  screen.FormClose();
+}
+
+controls::TTzEdit* TFieldMaker::Edit(const char* field, int width_chars) {
+  auto* e = new controls::TTzEdit(page_);
+  e->SetDataSource(source_);
+  e->SetDataField(field);
+  if (width_chars > 0) e->setFixedWidth(e->fontMetrics().averageCharWidth() * width_chars + 12);
+  return e;
+}
+
+controls::TTzMemo* TFieldMaker::Memo(const char* field, int lines) {
+  auto* m = new controls::TTzMemo(page_);
+  m->SetDataSource(source_);
+  m->SetDataField(field);
+  m->setTabChangesFocus(true);
+  m->setFixedHeight(m->fontMetrics().lineSpacing() * lines + 12);
+  return m;
+}
+
+controls::TTzCheckBox* TFieldMaker::Check(const char* field, const QString& caption) {
+  auto* c = new controls::TTzCheckBox(page_);
+  c->setText(caption);
+  c->SetDataSource(source_);
+  c->SetDataField(field);
+  return c;
+}
+
+controls::TTzRadioGroup* TFieldMaker::Choice(const char* field, const QStringList& items, int columns,
+                                             const QStringList& values) {
+  auto* g = new controls::TTzRadioGroup(page_);
+  g->setObjectName(field);  // before the entries: their names follow the group's
+  g->SetColumns(columns);
+  g->SetItems(items);
+  g->SetValues(values);
+  g->SetDataSource(source_);
+  g->SetDataField(field);
+  return g;
+}
+
+QLabel* TFieldMaker::Label(const QString& text, bool wrap) {
+  auto* l = new QLabel(text, page_);
+  l->setWordWrap(wrap);
+  return l;
+}
+
+QLabel* TFieldMaker::Heading(const QString& text) {
+  QLabel* l = Label(text);
+  QFont f = l->font();
+  f.setBold(true);
+  l->setFont(f);
+  return l;
+}
+
+QLayout* Row(std::initializer_list<QWidget*> widgets) {
+  auto* row = new QHBoxLayout;
+  row->setContentsMargins(0, 0, 0, 0);
+  for (QWidget* w : widgets) row->addWidget(w);
+  row->addStretch(1);
+  return row;
+}
+
+TFormLines::TFormLines(QWidget* page) : grid_(new QGridLayout(page)) { grid_->setColumnStretch(0, 1); }
+
+void TFormLines::Add(QWidget* label, std::initializer_list<QWidget*> controls) {
+  if (auto* text = qobject_cast<QLabel*>(label)) text->setWordWrap(true);
+  grid_->addWidget(label, row_, 0);
+  grid_->addLayout(Row(controls), row_, 1);
+  ++row_;
+}
+
+void TFormLines::AddWide(QWidget* widget) { grid_->addWidget(widget, row_++, 0, 1, 2); }
+
+void TFormLines::End() { grid_->setRowStretch(row_, 1); }
+
+}  // namespace mw::schedules

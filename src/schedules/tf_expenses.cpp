@@ -1,0 +1,193 @@
+#include "schedules/tf_expenses.h"
+
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "app/datapath.h"
+#include "controls/datasource.h"
+#include "controls/tzdbgrid.h"
+#include "controls/tzradiogroup.h"
+#include "matters/text.h"
+#include "matters/tf_general.h"
+#include "schedules/positioning.h"
+#include "schedules/screen_expense_list.h"
+
+namespace mw::schedules {
+namespace {
+
+const char* const kHeading = "Select an Expense Category and fill in amounts at right";
+const char* const kStatusLine =
+    "Press the INSERT key to add a new item.   Hold down CTRL + DELETE to delete an existing item.";
+const char* const kGuidance =
+    "You may elect to list all expenses on a weekly basis or all expenses on a monthly basis, however, you must "
+    "be consistent. If any items are paid on a monthly basis, divide by 4.3 to obtain weekly payments; If any "
+    "items are paid on a weekly basis, multiply by 4.3 to obtain monthly payment. Items included under \"other\" "
+    "should be listed separately with separate dollar amounts.";
+
+bool Editing(const dataset::TTzDbf& ds) {
+  return ds.State() == dataset::TDataSetState::dsEdit || ds.State() == dataset::TDataSetState::dsInsert;
+}
+
+}  // namespace
+
+TF_Expenses::TF_Expenses(QWidget* parent)
+    : TScheduleScreen(parent),
+      table_(std::make_unique<dataset::TTzDbf>("T_Expenses")),
+      source_(new controls::TTzDataSource(this)) {
+  setObjectName("TF_Expenses");
+  setWindowTitle("Expenses");
+  source_->setObjectName("DataSource1");
+  source_->SetDataSet(table_.get());
+  source_->OnUpdateData = [this](controls::TTzDataSource& s) { DataSource1UpdateData(s); };
+  table_->AfterInsert = [this](dataset::TTzDbf& ds) { T_ExpensesAfterInsert(ds); };
+  AddTable(table_.get());
+  BuildUi();
+}
+
+TF_Expenses::~TF_Expenses() { source_->SetDataSet(nullptr); }
+
+void TF_Expenses::BuildUi() {
+  auto* heading = new QLabel(kHeading, this);
+  QFont bold = heading->font();
+  bold.setBold(true);
+  heading->setFont(bold);
+
+  list_ = new QListWidget(this);
+  list_->setObjectName("ListBox1");
+  for (const std::string& c : ExpenseCategories()) list_->addItem(matters::FromAnsi(c));
+  list_->setFixedWidth(list_->sizeHintForColumn(0) + 2 * list_->frameWidth() + 8);
+  connect(list_, &QListWidget::currentRowChanged, this, &TF_Expenses::ListBox1Click);
+
+  grid_ = new controls::TTzDbGrid(this);
+  grid_->setObjectName("DBGrid1");
+  grid_->SetDataSource(source_);
+  grid_->SetColumns({{"expense", "Expense"}, {"amt", "Amount", Qt::AlignRight | Qt::AlignVCenter}});
+  grid_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+  grid_->horizontalHeader()->resizeSection(1, grid_->fontMetrics().averageCharWidth() * 16);
+
+  if (matters::TF_General* general = matters::GeneralScreen()) {
+    TFieldMaker make(general->DataSource1(), this);
+    explisted_ = make.Choice("explisted", {"weekly", "monthly"}, 2);
+    explisted_->setTitle("Expenses listed:");
+  }
+  auto* guidance = new QLabel(kGuidance, this);
+  guidance->setObjectName("Guidance");
+  guidance->setWordWrap(true);
+
+  auto* status = new QLabel(kStatusLine, this);
+  status->setObjectName("StatusLine");
+  status->setFrameShape(QFrame::StyledPanel);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+  buttons->button(QDialogButtonBox::Close)->setObjectName("BitBtn1");
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+  auto* grid = new QGridLayout(this);
+  grid->addWidget(heading, 0, 0, 1, 2);
+  grid->addWidget(list_, 1, 0);
+  grid->addWidget(grid_, 1, 1);
+  auto* period = new QHBoxLayout;
+  if (explisted_ != nullptr) period->addWidget(explisted_, 0, Qt::AlignTop);
+  period->addWidget(guidance, 1);
+  grid->addLayout(period, 2, 0, 1, 2);
+  grid->addWidget(status, 3, 0, 1, 2);
+  grid->addWidget(buttons, 4, 0, 1, 2);
+  grid->setRowStretch(1, 1);
+  grid->setColumnStretch(1, 1);
+  resize(760, 600);
+}
+
+std::string TF_Expenses::SelectedCategory() const {
+  const int row = list_->currentRow();
+  const auto& labels = ExpenseCategories();
+  return row >= 0 && row < static_cast<int>(labels.size()) ? labels[static_cast<size_t>(row)] : std::string();
+}
+
+// Marks a line without running the select-category step.
+void TF_Expenses::SelectCategoryLine(int row) {
+  const QSignalBlocker quiet(list_);
+  list_->setCurrentRow(row);
+}
+
+void TF_Expenses::InstallCategoryFilter(const std::string& category) {
+  InstallMatterFilter(*table_, [] { return matters::CurrentMatter(); },
+                      [category](dataset::TTzDbf& ds) { return ds.FieldByName("etype")->AsString() == category; });
+}
+
+void TF_Expenses::Position() {
+  OpenFor(*table_, Table("expenses"), app::DataPath());
+  // Only a matter without any item gets the default list: one that still
+  // has items keeps exactly those, whatever categories they are in.
+  InstallMatterFilter(*table_, [] { return matters::CurrentMatter(); });
+  if (table_->GetFilteredCount() < 1) WriteDefaultList();
+  InstallCategoryFilter(ExpenseCategories().front());
+  table_->Edit();
+}
+
+void TF_Expenses::WriteDefaultList() {
+  const std::string matter = MatterKey(matters::CurrentMatter());
+  const auto& labels = ExpenseCategories();
+  // The grid hears the result once, not each of the appends.
+  source_->DisableControls();
+  try {
+    for (const DefaultExpense& item : DefaultExpenseList()) {
+      const auto at = std::find(labels.begin(), labels.end(), item.category);
+      SelectCategoryLine(static_cast<int>(at - labels.begin()));
+      table_->Append();
+      table_->FieldByName("matter")->SetAsString(matter);
+      table_->FieldByName("etype")->SetAsString(item.category);
+      table_->FieldByName("expense")->SetAsString(item.item);
+      table_->Post();
+    }
+  } catch (...) {
+    source_->EnableControls();
+    throw;
+  }
+  source_->EnableControls();
+}
+
+void TF_Expenses::FormShow() { SelectCategoryLine(0); }
+
+void TF_Expenses::FormClose() {
+  // A cell still being edited holds the user's last text: hand it on first.
+  const QModelIndex at = grid_->currentIndex();
+  if (QWidget* editor = at.isValid() ? grid_->indexWidget(at) : nullptr) {
+    grid_->itemDelegate()->setModelData(editor, grid_->model(), at);
+  }
+  TScheduleScreen::FormClose();
+}
+
+void TF_Expenses::ListBox1Click() {
+  if (!table_->Active()) return;
+  // Settle the record in hand under the post rule before the view changes.
+  PostPending(*table_);
+  InstallCategoryFilter(SelectedCategory());
+}
+
+void TF_Expenses::T_ExpensesAfterInsert(dataset::TTzDbf& ds) {
+  const std::string category = SelectedCategory();
+  ds.FieldByName("matter")->SetAsString(MatterKey(matters::CurrentMatter()));
+  ds.FieldByName("etype")->SetAsString(category);
+  ds.FieldByName("setype")->SetAsString(ShortExpenseType(category));
+}
+
+void TF_Expenses::DataSource1UpdateData(controls::TTzDataSource& source) {
+  dataset::TTzDbf* ds = source.DataSet();
+  if (ds == nullptr || !Editing(*ds) || !ds->FieldByName("expense")->AsString().empty()) return;
+  ds->Cancel();
+  throw dataset::EAbort();
+}
+
+void RunExpenses(QWidget* parent) {
+  TF_Expenses screen(parent);
+  screen.Position();
+  ShowScreen(screen);
+}
+
+}  // namespace mw::schedules

@@ -1,0 +1,66 @@
+// The expenses screen: the current matter's expense items by category,
+// each a description and an amount, and the choice whether the amounts are
+// weekly or monthly.  A matter without any item starts with the default list.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "dataset/tzdbf.h"
+#include "schedules/screen_form.h"
+
+class QListWidget;
+
+namespace mw::controls {
+class TTzDataSource;
+class TTzDbGrid;
+class TTzRadioGroup;
+}  // namespace mw::controls
+
+namespace mw::schedules {
+
+class TF_Expenses : public TScheduleScreen {
+ public:
+  explicit TF_Expenses(QWidget* parent = nullptr);
+  ~TF_Expenses() override;
+
+  dataset::TTzDbf& T_Expenses() { return *table_; }
+  controls::TTzDataSource* DataSource1() const { return source_; }
+  QListWidget* ListBox1() const { return list_; }
+  controls::TTzDbGrid* DBGrid1() const { return grid_; }
+  // The period choice on the general record; null without a general screen.
+  controls::TTzRadioGroup* Explisted() const { return explisted_; }
+
+  // Opens the table, writes the default list for a matter without any
+  // item, filters to "(a) Housing" and puts the record in edit state.
+  void Position();
+  void WriteDefaultList();
+  void FormShow() override;
+  void FormClose() override;
+
+  // The user picked a category line.
+  void ListBox1Click();
+  // Insert step: the new item belongs to the matter and the selected category.
+  void T_ExpensesAfterInsert(dataset::TTzDbf& ds);
+  // Post rule: an item without description is never stored.
+  void DataSource1UpdateData(controls::TTzDataSource& source);
+
+  // The label of the selected category line; empty when none is selected.
+  std::string SelectedCategory() const;
+
+ private:
+  void BuildUi();
+  void SelectCategoryLine(int row);
+  void InstallCategoryFilter(const std::string& category);
+
+  std::unique_ptr<dataset::TTzDbf> table_;
+  controls::TTzDataSource* source_;
+  QListWidget* list_ = nullptr;
+  controls::TTzDbGrid* grid_ = nullptr;
+  controls::TTzRadioGroup* explisted_ = nullptr;
+};
+
+// The Expenses command's screen: create, position, show, close.
+void RunExpenses(QWidget* parent);
+
+}  // namespace mw::schedules

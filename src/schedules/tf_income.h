@@ -1,0 +1,62 @@
+// The gross income screen: salary and payroll deductions, the other sources
+// of income, tax preference items and the household's other income, on the
+// one income record of the current matter.
+#pragma once
+
+#include <memory>
+
+#include "dataset/tzdbf.h"
+#include "schedules/screen_form.h"
+
+class QScrollArea;
+
+namespace mw::controls {
+class TTzDataSource;
+class TTzEdit;
+class TTzRadioGroup;
+}  // namespace mw::controls
+
+namespace mw::schedules {
+
+class TF_Income : public TScheduleScreen {
+ public:
+  explicit TF_Income(QWidget* parent = nullptr);
+  ~TF_Income() override;
+
+  dataset::TTzDbf& T_Income() { return *table_; }
+  controls::TTzDataSource* DataSource1() const { return source_; }
+
+  // Opens the income table and finds the matter's record by its key; a
+  // matter without one gets a new record.
+  void Position();
+  // An unanswered income-changed choice becomes "No", an unanswered
+  // awards-taxable choice "N/A", each as if the user had clicked it.
+  void FormShow() override;
+  // Insert step: the record belongs to the current matter.
+  void T_IncomeAfterInsert(dataset::TTzDbf& ds);
+  // Calc: salary less federal, state, local and social security tax.
+  void SpeedButton1Click();
+  // The salary panel gets half the width less 10, the other income half.
+  void FormResize();
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void BuildUi();
+  QWidget* BuildWages(TFieldMaker& make);
+  QWidget* BuildOtherIncome(TFieldMaker& make);
+  controls::TTzEdit* Box(const char* field) const;
+
+  std::unique_ptr<dataset::TTzDbf> table_;
+  controls::TTzDataSource* source_;
+  QScrollArea* left_ = nullptr;
+  QScrollArea* right_ = nullptr;
+  controls::TTzRadioGroup* incomechg_ = nullptr;
+  controls::TTzRadioGroup* awardstax_ = nullptr;
+};
+
+// The Gross Income command's screen: create, position, show, close.
+void RunIncome(QWidget* parent);
+
+}  // namespace mw::schedules
