@@ -1,8 +1,5 @@
 #include "schedules/screens.h"
 
-#include "schedules/tf_assets.h"
-#include "schedules/tf_liabilities.h"
-#include "schedules/tf_summary.h"
 #include "schedules/tf_expenses.h"
 #include "schedules/tf_family.h"
 #include "schedules/tf_income.h"
@@ -14,9 +11,6 @@ Screens AllScreens() {
   s.family = RunFamily;
   s.expenses = RunExpenses;
   s.income = RunIncome;
-  s.assets = RunAssets;
-  s.liabilities = RunLiabilities;
-  s.summary = RunSummary;
   return s;
 }
 
