@@ -166,6 +166,7 @@ void TTzDbfTableModel::UpdateInsertRow() {
     inserting_ = true;
     insert_values_ = CurrentValues();
     endInsertRows();
+    emit CurrentRowChanged(row);
   } else {
     beginRemoveRows(QModelIndex(), row, row);
     inserting_ = false;

@@ -112,7 +112,7 @@ void TTzCustomMaskEdit::ApplyMasked(MaskedOp op) {
 }
 
 void TTzCustomMaskEdit::CutToClipboard() {
-  if (!hasSelectedText() || !BeginChange()) return;
+  if (!BeginChange() || !hasSelectedText()) return;
   if (IsMasked()) {
     ApplyMasked(MaskedOp::kCut);
   } else {
@@ -124,7 +124,11 @@ void TTzCustomMaskEdit::PasteFromClipboard() {
   QString clip = QApplication::clipboard()->text();
   clip.remove(QLatin1Char('\r'));
   clip.replace(QLatin1Char('\n'), QLatin1Char(' '));
-  if (!clip.isEmpty()) TypeText(clip);
+  if (!IsAnsiText(clip)) {
+    QApplication::beep();  // refused whole, before anything changes
+    return;
+  }
+  if (BeginChange() && !clip.isEmpty()) TypeText(clip);
 }
 
 void TTzCustomMaskEdit::ClearSelection() {

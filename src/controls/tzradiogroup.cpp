@@ -61,6 +61,7 @@ void TTzRadioGroup::ShowIndex(int index) {
 }
 
 void TTzRadioGroup::DataChange() {
+  if (choosing_) return;
   dataset::TTzField* f = Field();
   const QString text = f != nullptr ? ToQString(f->AsString()) : QString();
   int index = -1;
@@ -80,7 +81,14 @@ void TTzRadioGroup::ChooseItem(int index) {
     if (!link_.Edit()) return DataChange();
     ShowIndex(index);
     link_.Modified();
-    link_.UpdateRecord();
+    choosing_ = true;
+    try {
+      link_.UpdateRecord();
+    } catch (...) {
+      choosing_ = false;
+      throw;
+    }
+    choosing_ = false;
   });
   if (!written) DataChange();
 }

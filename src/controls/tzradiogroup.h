@@ -3,7 +3,9 @@
 // Each entry's value is its line in Values when that line is there and not
 // empty, else the entry's text.  The entry shown selected is the first whose
 // value equals the field's text exactly; none when no value does.  Choosing
-// an entry puts the dataset into edit state and writes its value.
+// an entry puts the dataset into edit state and writes its value; the entry
+// stays shown until the record is read again, also when the stored form of
+// its value reads back differently (a blank reads back empty).
 #pragma once
 
 #include <QButtonGroup>
@@ -47,6 +49,7 @@ class TTzRadioGroup : public QGroupBox, public TTzFieldBinding {
   int columns_ = 1;
   QButtonGroup buttons_;
   QGridLayout* layout_;
+  bool choosing_ = false;  // the user's entry is being written
 };
 
 }  // namespace mw::controls

@@ -55,12 +55,12 @@ class ChoicesTest : public QObject {
 
   void CheckBoxOnACharacterField() {
     auto* flag = Bind<TTzCheckBox>("flag");
-    flag->ValueChecked = "Yes";
+    flag->ValueChecked = " Yes ";
     flag->ValueUnchecked = " ";
     const struct {
       const char* text;
       Qt::CheckState state;
-    } cases[] = {{"yes", Qt::Checked}, {" YES", Qt::Checked}, {"", Qt::Unchecked}, {"no", Qt::PartiallyChecked}};
+    } cases[] = {{"yes", Qt::Checked}, {"YES", Qt::Checked}, {"", Qt::Unchecked}, {"no", Qt::PartiallyChecked}};
     for (const auto& c : cases) {
       Set("flag", c.text);
       QCOMPARE(flag->checkState(), c.state);
@@ -120,11 +120,11 @@ class ChoicesTest : public QObject {
     auto* notes = Bind<TTzMemo>("notes");
     QVERIFY(f_->Show());
     notes->setFocus(Qt::TabFocusReason);
-    QTest::keyClicks(notes, QString::fromUtf8("\u0416"));
+    ControlsFixture::Type(notes, QString::fromUtf8("\u0416"));
     QCOMPARE(f_->table.State(), TDataSetState::dsBrowse);
     QTest::keyClicks(notes, "line one");
     QTest::keyClick(notes, Qt::Key_Return);
-    QTest::keyClicks(notes, QString::fromUtf8("line tw\u00f6"));
+    ControlsFixture::Type(notes, QString::fromUtf8("line tw\u00f6"));
     QCOMPARE(f_->table.State(), TDataSetState::dsEdit);
     f_->other->setFocus(Qt::TabFocusReason);
     QCOMPARE(f_->Stored("notes"), std::string("line one\r\nline tw\xF6"));

@@ -3,6 +3,8 @@
 // scripted Interaction that records every message box.
 #pragma once
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
@@ -70,6 +72,16 @@ class ControlsFixture {
     window.show();
     window.activateWindow();
     return QTest::qWaitForWindowActive(&window);
+  }
+
+  // Types any text, one key event per character (QTest's keys are ASCII only).
+  static void Type(QWidget* widget, const QString& text) {
+    for (QChar c : text) {
+      QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+      QApplication::sendEvent(widget, &press);
+      QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+      QApplication::sendEvent(widget, &release);
+    }
   }
 
   std::string Stored(const char* field) { return table.FieldByName(field)->AsString(); }

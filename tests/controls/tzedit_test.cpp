@@ -244,13 +244,13 @@ class TzEditTest : public QObject {
     QVERIFY(f_->Show());
     Enter(amount);
     SelectAll(amount);
-    QTest::keyClicks(amount, "1 2");
+    QTest::keyClicks(amount, "1-2");
     Leave();
     QCOMPARE(f_->ui.log.size(), 1);
     QVERIFY(f_->ui.log[0].startsWith("Error: "));
-    QVERIFY(f_->ui.log[0].contains("'1 2' is not a valid floating point value"));
+    QVERIFY(f_->ui.log[0].contains("'1-2' is not a valid floating point value"));
     QVERIFY(amount->hasFocus());
-    QCOMPARE(amount->selectedText().trimmed(), QString("1 2"));
+    QCOMPARE(amount->selectedText().trimmed(), QString("1-2"));
     QCOMPARE(f_->table.FieldByName("amount")->AsFloat(), 12.5);
     // Mending the text lets the user go.
     SelectAll(amount);
@@ -279,11 +279,11 @@ class TzEditTest : public QObject {
     TTzEdit* name = Bind("name");
     QVERIFY(f_->Show());
     Enter(name);
-    QTest::keyClicks(name, QString::fromUtf8("\u03a9"));  // Greek capital omega
+    ControlsFixture::Type(name, QString::fromUtf8("\u03a9"));  // Greek capital omega
     QCOMPARE(f_->table.State(), TDataSetState::dsBrowse);
     QCOMPARE(name->text(), QString("Old"));
     SelectAll(name);
-    QTest::keyClicks(name, QString::fromUtf8("Caf\u00e9 \u20ac\u0416"));
+    ControlsFixture::Type(name, QString::fromUtf8("Caf\u00e9 \u20ac\u0416"));
     QCOMPARE(name->text(), QString::fromUtf8("Caf\u00e9 \u20ac"));
     Leave();
     QCOMPARE(f_->Stored("name"), std::string("Caf\xE9 \x80"));
