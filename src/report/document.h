@@ -38,6 +38,7 @@ enum class RowKind { Detail, Group, Total, GrandTotal, Empty };
 struct TableRow {
   RowKind kind = RowKind::Detail;
   std::vector<std::vector<Run>> cells;  // one run list per column (Group and Empty: one cell spanning all)
+  double indent = 0;                    // of the first cell's text
 };
 
 struct Column {

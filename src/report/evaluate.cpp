@@ -234,16 +234,18 @@ class Evaluator {
     if (holds) Inline(chosen, style, runs);
   }
 
+  // Blanks at the ends of a paragraph come from the file's own line breaks;
+  // an underlined blank is a form's empty field and stays.
+  static bool Loose(const Run& r) { return !r.check && !r.underline && r.text != "\n" && r.text.trimmed().isEmpty(); }
+
   static void Trim(std::vector<Run>& runs) {
-    while (!runs.empty() && !runs.front().check && runs.front().text.trimmed().isEmpty() && runs.front().text != "\n")
-      runs.erase(runs.begin());
-    if (!runs.empty() && !runs.front().check) {
+    while (!runs.empty() && Loose(runs.front())) runs.erase(runs.begin());
+    while (!runs.empty() && Loose(runs.back())) runs.pop_back();
+    if (!runs.empty() && !runs.front().check && !runs.front().underline) {
       QString& t = runs.front().text;
       while (t.startsWith(' ')) t.remove(0, 1);
     }
-    while (!runs.empty() && !runs.back().check && runs.back().text.trimmed().isEmpty() && runs.back().text != "\n")
-      runs.pop_back();
-    if (!runs.empty() && !runs.back().check) {
+    if (!runs.empty() && !runs.back().check && !runs.back().underline) {
       QString& t = runs.back().text;
       while (t.endsWith(' ')) t.chop(1);
     }
@@ -508,6 +510,7 @@ class Evaluator {
       if (e.tag != "entry") continue;
       TableRow r;
       r.kind = e.Flag("grand") ? RowKind::GrandTotal : e.Flag("total") ? RowKind::Total : RowKind::Detail;
+      r.indent = e.Number("indent", 0);
       const bool total = r.kind != RowKind::Detail;
       std::vector<Run> label;
       Inline(e, Style{total}, label);

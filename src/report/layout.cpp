@@ -58,6 +58,7 @@ Unit& Layout::NewUnit(const std::vector<int>& context) {
 }
 
 void Layout::AddPara(const Para& p, const std::vector<int>& context) {
+  if (p.runs.empty()) return;  // an empty memo leaves no blank line behind
   const double width = geometry_.BodyWidth() - p.indent;
   std::vector<Line> lines = BreakLines(p.runs, Style(p.size, p.font), width, p.align, p.first_indent);
   const size_t n = lines.size();
@@ -65,8 +66,9 @@ void Layout::AddPara(const Para& p, const std::vector<int>& context) {
     Unit& u = NewUnit(context);
     u.height = lines[i].Height() + (i + 1 == n ? p.space_after : 0);
     u.space_before = i == 0 ? p.space_before : 0;
-    // No first line alone at a page's foot, no last line alone at the top.
-    u.keep_with_next = (i + 1 == n) ? p.keep_with_next : (i == 0 || i + 2 == n);
+    // No first line alone at a page's foot, no last line alone at the top; a
+    // paragraph kept with the next one is kept whole.
+    u.keep_with_next = p.keep_with_next || (i + 1 < n && (i == 0 || i + 2 == n));
     u.draw = [line = std::move(lines[i]), indent = p.indent](QPainter& painter, double top) {
       DrawLine(painter, line, indent, top);
     };

@@ -28,7 +28,7 @@ const QMap<QString, QSet<QString>>& Schema() {
       {"check", {"mark", "when"}},
       {"table", {"connection", "empty", "group", "group-total", "total", "var", "header", "size", "ruled"}},
       {"entries", {"label-width", "value-width", "size"}},
-      {"entry", {"value", "total", "grand"}},
+      {"entry", {"value", "total", "grand", "indent"}},
       {"column", {"title", "width", "align", "field", "sum"}},
       {"record", {"connection", "key", "equals"}},
       {"if", {"value", "equals", "not-equals", "empty", "not-empty"}},

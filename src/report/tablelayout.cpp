@@ -109,6 +109,9 @@ void Layout::AddTable(const Table& t, const std::vector<int>& context) {
       continue;
     }
     const bool total = row.kind == RowKind::Total || row.kind == RowKind::GrandTotal;
+    // A total never starts a page alone: it stays with the row above it.
+    if (total && !units_.empty() && units_.back().table_header == header && &units_.back() != header)
+      units_.back().keep_with_next = true;
     // A total's label runs across the columns before the first summed one.
     size_t label_span = 1;
     if (total) {
@@ -119,7 +122,8 @@ void Layout::AddTable(const Table& t, const std::vector<int>& context) {
       if (total && i > 0 && i < label_span) continue;
       double w = ws[i];
       if (total && i == 0) w = std::accumulate(ws.begin(), ws.begin() + static_cast<long>(label_span), 0.0);
-      cells.push_back({xs[i], w, lines(row.cells[i], w, total && i == 0 ? Align::Left : t.columns[i].align)});
+      const double indent = i == 0 ? row.indent : 0;
+      cells.push_back({xs[i] + indent, w - indent, lines(row.cells[i], w - indent, total && i == 0 ? Align::Left : t.columns[i].align)});
       if (total && i >= label_span && !row.cells[i].empty()) sum_cells.push_back({xs[i], xs[i] + ws[i]});
     }
     const double height = RowHeight(cells);

@@ -118,7 +118,10 @@ class Breaker {
       // A word: tokens up to the next blank or break, glued together.
       size_t j = i;
       double w = 0;
-      while (j < tokens.size() && !tokens[j].space && !tokens[j].hard_break) w += tokens[j++].width;
+      // A check box stays with the word after it.
+      while (j < tokens.size() && !tokens[j].hard_break &&
+             (!tokens[j].space || (j > i && tokens[j - 1].check && j + 1 < tokens.size() && !tokens[j + 1].space)))
+        w += tokens[j++].width;
       const double avail = width_ - (lines_.empty() ? indent_ : 0);
       if (!line_.empty() && LineWidth() + w > avail) EndLine(false, tokens[i].font);
       const double room = width_ - (lines_.empty() ? indent_ : 0);

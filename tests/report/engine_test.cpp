@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QFile>
+#include <QImage>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -210,13 +211,22 @@ class EngineTest : public QObject {
     ScriptedUi ui;
     engine.SetUi(&ui);
     engine.SetProjectFile(project_);
-    bool modal = false, maximized = false;
+    bool modal = false, maximized = false, inked = false;
     QString zoom;
     ui.on_modal = [&](QDialog* d) {
       if (d->windowTitle() == "Output Options") return int(QDialog::Accepted);  // preview is the default
       modal = d->isModal();
       maximized = d->windowState() & Qt::WindowMaximized;
       zoom = d->findChild<QComboBox*>("zoom")->currentText();
+      // The page is drawn: some ink on white.
+      const QImage page = d->findChild<QWidget*>("page1")->grab().toImage();
+      inked = page.width() > 500 && page.pixelColor(page.width() / 2, page.height() / 2) == Qt::white &&
+              [&] {
+                for (int y = 0; y < page.height(); y += 2)
+                  for (int x = 0; x < page.width(); x += 2)
+                    if (qGray(page.pixel(x, y)) < 100) return true;
+                return false;
+              }();
       return int(QDialog::Accepted);
     };
     engine.Execute("Small");
@@ -224,6 +234,7 @@ class EngineTest : public QObject {
     QVERIFY(modal);
     QVERIFY(maximized);
     QCOMPARE(zoom, "100%");
+    QVERIFY(inked);
   }
 };
 

@@ -1,7 +1,9 @@
-// The real statement project over a whole matter in memory, to PDF, read
-// back with pdftotext.
+// The real statement project over a whole matter in memory, printed to PDF
+// and read back with pdftotext: sections, records, marks, totals, pages.
 
 #include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -12,13 +14,44 @@
 namespace mw::testing {
 namespace {
 
+struct Box {
+  double x0, y0, x1, y1;
+  QString word;
+};
+
+// Every word of the PDF with its box, from pdftotext -bbox.
+std::vector<std::vector<Box>> Words(const QString& pdf) {
+  QTemporaryDir dir;
+  const QString html = dir.filePath("b.html");
+  QProcess p;
+  p.start("pdftotext", {"-bbox", pdf, html});
+  p.waitForFinished(60000);
+  QFile f(html);
+  f.open(QIODevice::ReadOnly);
+  const QString text = QString::fromUtf8(f.readAll());
+  std::vector<std::vector<Box>> pages;
+  static const QRegularExpression token(
+      "<page |<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>");
+  for (auto it = token.globalMatch(text); it.hasNext();) {
+    const auto m = it.next();
+    if (m.captured(0).startsWith("<page")) {
+      pages.emplace_back();
+    } else if (!pages.empty()) {
+      pages.back().push_back(
+          {m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble(), m.captured(4).toDouble(),
+           m.captured(5)});
+    }
+  }
+  return pages;
+}
+
 class StatementTest : public QObject {
   Q_OBJECT
 
  private:
   QTemporaryDir dir_;
 
-  // Prints the statement of `data` to a PDF and returns its path.
+  // Prints the statement of `data` to a PDF file and returns its path.
   QString Print(StatementData& data, const QString& name) {
     report::ReportEngine engine;
     engine.SetProjectFile(MW_REPORT_PROJECT_FILE);
@@ -29,16 +62,167 @@ class StatementTest : public QObject {
     engine.Output().file_name = dir_.filePath(name);
     engine.Execute("Marrowick");
     engine.Close();
-    if (!qEnvironmentVariableIsEmpty("MW_KEEP_PDF")) QFile::copy(dir_.filePath(name), qEnvironmentVariable("MW_KEEP_PDF") + "/" + name);
+    const QString keep = qEnvironmentVariable("MW_KEEP_PDF");  // a folder, to look at the pages
+    if (!keep.isEmpty()) QFile::copy(dir_.filePath(name), keep + "/" + name);
     return dir_.filePath(name);
   }
 
+  static void Contains(const QString& text, const QString& phrase) {
+    QVERIFY2(text.contains(phrase), qPrintable("missing: " + phrase));
+  }
+
  private slots:
-  void WholeStatement() {
+  void SectionsInTheStatementsOrder() {
+    StatementData data;
+    const QString text = Flat(PdfText(Print(data, "statement.pdf"), 0, 0, true));
+    const QStringList headings = {
+        "SUPREME COURT OF THE STATE OF NEW YORK", "I. FAMILY DATA", "II. EXPENSES", "III. GROSS INCOME INFORMATION",
+        "IV. ASSETS", "A. Cash Accounts", "1. Cash", "2. Checking accounts", "3. Savings accounts",
+        "4. Security deposits, earnest money, etc.", "5. Other", "B. Securities", "6. Bonds, notes, mortgages",
+        "7. Stocks, options and commodity contracts", "8. Broker margin accounts",
+        "C. Loans to others and accounts receivable", "D. Value of interest in any business",
+        "E. Cash surrender value of life insurance", "F. Other Assets", "12. Vehicles", "13. Real estate",
+        "14. Vested interests in trusts", "15. Contingent interests", "16. Household furnishings", "17. Jewelry",
+        "18. Other (e.g. tax shelter", "TOTAL ASSETS", "V. LIABILITIES", "A. Accounts payable", "B. Notes payable",
+        "C. Installment accounts payable", "D. Broker's margin accounts", "E. Mortgages payable on real estate",
+        "F. Taxes payable", "G. Loans on life insurance policies", "H. Other liabilities", "TOTAL LIABILITIES",
+        "NET WORTH", "VI. ASSETS TRANSFERRED", "VII. SUPPORT REQUIREMENTS", "VIII. COUNSEL FEE REQUIREMENTS",
+        "IX. ACCOUNTANT AND APPRAISAL FEES REQUIREMENTS", "X. OTHER DATA", "Attorney's Certification"};
+    qsizetype at = 0;
+    for (const QString& h : headings) {
+      const qsizetype next = text.indexOf(h, at);
+      QVERIFY2(next >= 0, qPrintable("missing or out of order: " + h));
+      at = next + h.size();
+    }
+  }
+
+  void RecordsMarksAndTotals() {
+    StatementData data;
+    const QString text = Flat(PdfText(Print(data, "statement.pdf"), 0, 0, true));
+    const QStringList phrases = {
+        // caption and sworn opening
+        "COUNTY OF KINGS", "JANE DOE Plaintiff,", "- against -", "Index No.: 12345/03",
+        "Date of Commencement of action: 01/15/2003", "State of: New York", "County of: Kings",
+        "Jane Doe, the Petitioner Respondent X Plaintiff Defendant herein, being duly sworn",
+        "accurate statement as of 03/01/2003 of my net worth",
+        // family: the matter's record, marks from the parameters and the logical fields
+        "(a) Husband's age: 44", "(d) Date X separated divorced: 05/01/2002", "Anna Doe, 10 Ben Doe, 7",
+        "Custody of children: Husband X Wife Joint N/A", "Minor children of prior marriage: X Husband Wife",
+        "occupied by Husband X Wife Both N/A", "Occupation of Husband: Engineer",
+        // expenses by category
+        "Expenses listed: weekly X monthly", "(a) Housing Condominium charges 450.00 Rent 1,200.00",
+        "Total (a) Housing 1,650.00", "(b) Utilities Electricity 85.25 Gas Total (b) Utilities 85.25",
+        "TOTAL EXPENSES 1,735.25",
+        // income
+        "52,000.00", "(b) Bonus, commissions, fringe benefits (use of auto, memberships, etc.) 1,500.50",
+        "Social Security Number: 123-45-6789", "TOTAL INCOME 53,500.50",
+        // assets: every record, a total per schedule
+        "Home safe Savings 300.00", "Total cash 300.00", "First Bank 001-22 Jane Doe 01/02/1995 Wages 2,500.40",
+        "Second Bank 1,000.00", "Total checking accounts 3,500.40", "Total savings accounts 0.00",
+        "100 shares Widget Co.", "Total stocks, options and commodity contracts 4,200.00",
+        "2001 Honda Civic", "Total vehicles 9,000.00", "Total real estate 350,000.00",
+        "Total household furnishings 5,000.00", "Total other assets 0.00", "TOTAL ASSETS 372,000.40",
+        // liabilities
+        "Name and address of creditor: Visa", "Total accounts payable 1,250.75",
+        "Total mortgages payable on real estate 210,000.00", "Property tax 04/15/2003 800.00",
+        "Total taxes payable 800.00", "TOTAL LIABILITIES 212,050.75",
+        // net worth
+        "TOTAL ASSETS (from IV) 372,000.40", "TOTAL LIABILITIES (from V) (minus) 212,050.75", "NET WORTH 159,949.65",
+        "Total value of assets transferred 0.00",
+        // support, fees, signatures
+        "Deponent is at present Paying X Receiving $500.00 per X week month",
+        "These payments are being made X voluntarily", "there are no arrears outstanding",
+        "support of each child $250.00 per X week month", "Total for children $500.00",
+        "payment should be made is Friday", "counsel fee and disbursements the sum of $7,500.00",
+        "has paid counsel the sum of $2,500.00", "Hourly at $300.", "There is a retainer agreement",
+        "brought to the attention of the court are: None.", "Sworn to before me on 03/01/2003", "Nora Notary",
+        "Nora Notary Jane Doe", "Notary Public Deponent", "Alan Lawyer"};
+    for (const QString& p : phrases) Contains(text, p);
+    // Records of other matters never show.
+    QVERIFY(!text.contains("999,999.00"));
+    QVERIFY(!text.contains("age: 70"));
+    // Every table is left on the record it was on.
+    for (const auto& c : data.connections) QCOMPARE(c->Position(), c->Home());
+  }
+
+  void EmptySchedulesSaySo() {
+    StatementData data;
+    const QString text = Flat(PdfText(Print(data, "statement.pdf"), 0, 0, true));
+    const QStringList empty = {"Total savings accounts", "Total bonds, notes, mortgages", "Total notes payable",
+                               "Total value of assets transferred", "Total other liabilities"};
+    for (const QString& total : empty) {
+      const qsizetype at = text.indexOf(total + " 0.00");
+      QVERIFY2(at > 0, qPrintable(total));
+      QVERIFY2(text.lastIndexOf("None.", at) > text.lastIndexOf(".00", at - 1), qPrintable(total));
+    }
+  }
+
+  void ACustomCaptionReplacesTheCourtAndParties() {
+    StatementData data;
+    data["DataSetConnection1"].Records()[1]["dobypass"] = "X";
+    data["DataSetConnection1"].Records()[1]["bypass"] = "FAMILY COURT OF THE STATE OF NEW YORK\nIn the Matter of Doe";
+    const QString text = Flat(PdfText(Print(data, "bypass.pdf"), 1, 1, true));
+    Contains(text, "FAMILY COURT OF THE STATE OF NEW YORK");
+    Contains(text, "In the Matter of Doe");
+    QVERIFY(!text.contains("SUPREME COURT"));
+    QVERIFY(!text.contains("- against -"));
+    Contains(text, "Index No.: 12345/03");
+  }
+
+  void NoMarkWithoutItsParameter() {
+    StatementData data;
+    data.params.clear();
+    const QString text = Flat(PdfText(Print(data, "unmarked.pdf"), 0, 0, true));
+    Contains(text, "(d) Date separated divorced:");
+    Contains(text, "Expenses listed: weekly monthly");
+    Contains(text, "Deponent is at present Paying Receiving $500.00 per week month");
+    // Total income comes from its parameter only; absent, the line is blank.
+    QVERIFY(!text.contains("53,500.50"));
+  }
+
+  void LongSchedulesBreakAcrossPagesWithTheirHeadings() {
+    StatementData data;
+    auto& checking = data["DataSetCheck"].Records();
+    checking.clear();
+    for (int i = 1; i <= 70; ++i)
+      checking.push_back({{"matter", "Doe v. Doe"}, {"instituton", QString("Bank %1").arg(i)}, {"balance", "100.00"}});
+    data["DataSetConnection2"].Records()[1]["wifehealth"] =
+        QString("Recovering from a knee operation; physical therapy twice a week. ").repeated(12);
+    const QString pdf = Print(data, "long.pdf");
+    const QString all = Flat(PdfText(pdf, 0, 0, true));
+    Contains(all, "Total checking accounts 7,000.00");
+    Contains(all, "TOTAL ASSETS 375,500.00");
+    Contains(all, "IV. ASSETS (continued) A. Cash Accounts (continued) 2. Checking accounts (continued)");
+    for (int i = 1; i <= 70; ++i) QCOMPARE(all.count(QString("Bank %1 ").arg(i)), 1);
+
+    // Every word lies inside the one-inch margins, the page footer in the bottom margin.
+    const auto pages = Words(pdf);
+    QVERIFY(pages.size() > 10);
+    for (size_t p = 0; p < pages.size(); ++p) {
+      for (const Box& b : pages[p]) {
+        const QString where = QString("page %1 word '%2' at %3,%4").arg(p + 1).arg(b.word).arg(b.x0).arg(b.y0);
+        QVERIFY2(b.x0 >= 71.5 && b.x1 <= 540.5, qPrintable(where));
+        QVERIFY2((b.y0 >= 71.5 && b.y1 <= 720.5) || b.y0 >= 730, qPrintable(where));
+      }
+    }
+  }
+
+  void ThePdfIsLetterSizedUnencryptedPdfA() {
     StatementData data;
     const QString pdf = Print(data, "statement.pdf");
-    const QString text = Flat(PdfText(pdf, 0, 0, true));
-    QVERIFY2(!text.isEmpty(), "no text");
+    const QString info = PdfInfo(pdf);
+    Contains(info, "Title:           Statement Report");
+    Contains(info, "Encrypted:       no");
+    Contains(info, "Page size:       612 x 792 pts (letter)");
+    QFile f(pdf);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    QVERIFY(bytes.contains("pdfaid:part=\"1\""));
+    QVERIFY(bytes.contains("pdfaid:conformance=\"B\""));
+    // Footer: the page count is known on every page.
+    const int pages = info.section("Pages:", 1).section('\n', 0, 0).trimmed().toInt();
+    QVERIFY(pages > 1);
+    Contains(Flat(PdfText(pdf, pages, pages)), QString("Page %1 of %1").arg(pages));
   }
 };
 
