@@ -148,14 +148,20 @@ class Breaker {
     return w;
   }
 
-  void EndLine(bool, const QFont& fallback) {
+  void EndLine(bool last, const QFont& fallback) {
     while (!line_.empty() && line_.back().space) line_.pop_back();
     Line line;
     const double indent = lines_.empty() ? indent_ : 0;
+    // Justified lines (all but a paragraph's last) share the free room among their blanks.
+    double stretch = 0;
+    if (align_ == Align::Justify && !last) {
+      const auto blanks = std::count_if(line_.begin(), line_.end(), [](const Token& t) { return t.space; });
+      if (blanks > 0) stretch = std::max(0.0, width_ - indent - LineWidth()) / static_cast<double>(blanks);
+    }
     double x = 0;
     for (const Token& t : line_) {
       const bool merge = !line.pieces.empty() && !t.check && !line.pieces.back().check &&
-                         line.pieces.back().font == t.font;
+                         line.pieces.back().font == t.font && stretch == 0;
       if (merge) {
         line.pieces.back().text += t.text;
       } else {
@@ -167,7 +173,7 @@ class Breaker {
         p.checked = t.checked;
         line.pieces.push_back(p);
       }
-      x += t.width;
+      x += t.width + (t.space ? stretch : 0);
       line.ascent = std::max(line.ascent, Ascent(t.font));
       line.descent = std::max(line.descent, Descent(t.font));
     }
