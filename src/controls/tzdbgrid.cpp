@@ -46,9 +46,8 @@ TTzDbGrid::TTzDbGrid(QWidget* parent) : QTableView(parent), model_(new TTzDbfTab
 
 void TTzDbGrid::FollowDataSet(int row) {
   following_ = true;
-  const int column = std::max(currentIndex().column(), 0);
   if (row >= 0) {
-    setCurrentIndex(model_->index(row, column));
+    setCurrentIndex(model_->index(row, std::min(column_, std::max(model_->columnCount() - 1, 0))));
   } else {
     setCurrentIndex(QModelIndex());
   }
@@ -57,6 +56,7 @@ void TTzDbGrid::FollowDataSet(int row) {
 
 void TTzDbGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
   QTableView::currentChanged(current, previous);
+  if (current.isValid()) column_ = current.column();
   if (!following_ && current.isValid() && current.row() != previous.row()) model_->SetCurrentRow(current.row());
 }
 

@@ -30,6 +30,7 @@ class TTzDbGrid : public QTableView {
 
   TTzDbfTableModel* model_;
   bool following_ = false;
+  int column_ = 0;  // the user's column, kept when the rows are read again
 };
 
 }  // namespace mw::controls

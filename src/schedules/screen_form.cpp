@@ -111,7 +111,11 @@ TFormLines::TFormLines(QWidget* page) : grid_(new QGridLayout(page)) { grid_->se
 void TFormLines::Add(QWidget* label, std::initializer_list<QWidget*> controls) {
   if (auto* text = qobject_cast<QLabel*>(label)) text->setWordWrap(true);
   grid_->addWidget(label, row_, 0);
-  grid_->addLayout(Row(controls), row_, 1);
+  // The controls keep their own widths; the label takes what is left.
+  auto* row = new QHBoxLayout;
+  row->setContentsMargins(0, 0, 0, 0);
+  for (QWidget* w : controls) row->addWidget(w);
+  grid_->addLayout(row, row_, 1, Qt::AlignLeft);
   ++row_;
 }
 

@@ -71,6 +71,9 @@ void TF_Expenses::BuildUi() {
   grid_->SetColumns({{"expense", "Expense"}, {"amt", "Amount", Qt::AlignRight | Qt::AlignVCenter}});
   grid_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
   grid_->horizontalHeader()->resizeSection(1, grid_->fontMetrics().averageCharWidth() * 16);
+  grid_->verticalHeader()->setDefaultSectionSize(grid_->fontMetrics().height() + 8);
+  // The cell that typing goes to is the one shown: a description or an amount.
+  grid_->setSelectionBehavior(QAbstractItemView::SelectItems);
 
   if (matters::TF_General* general = matters::GeneralScreen()) {
     TFieldMaker make(general->DataSource1(), this);
@@ -127,6 +130,7 @@ void TF_Expenses::Position() {
   InstallMatterFilter(*table_, [] { return matters::CurrentMatter(); });
   if (table_->GetFilteredCount() < 1) WriteDefaultList();
   InstallCategoryFilter(ExpenseCategories().front());
+  table_->First();
   table_->Edit();
 }
 

@@ -101,7 +101,7 @@ void TF_Income::BuildUi() {
   layout->addWidget(heading);
   layout->addLayout(panels, 1);
   layout->addWidget(buttons);
-  resize(1000, 720);
+  resize(1000, 680);
   FormResize();
 }
 
@@ -164,7 +164,8 @@ QWidget* TF_Income::BuildOtherIncome(TFieldMaker& make) {
   controls::TTzEdit* awards = make.Edit("awards", kAmountChars);
   awardstax_ = make.Choice("awardstax", {"No", "Yes", "N/A"}, 3, {"", "", " "});
   awardstax_->setToolTip("Awards, prizes, grants (state whether taxable)");
-  form.Add(awards_label, {awards, awardstax_});
+  form.Add(awards_label, {awards});
+  form.Add(make.Label(""), {awardstax_});  // beside the amount, under it
   amount("Bequests, legacies and gifts", "bequests");
   amount("Income from all other sources (including alimony, maintenance or child support from prior marriage)",
          "oincome");

@@ -144,6 +144,18 @@ class ExpensesTest : public QObject {
     QCOMPARE(Items("Smith").front().at("expense"), std::string("Rent"));
   }
 
+  void theAmountColumnStaysCurrentFromRowToRow() {
+    f_.Start("Smith");
+    Expenses([](TF_Expenses* s) {
+      auto* grid = s->DBGrid1();
+      grid->setCurrentIndex(grid->model()->index(0, 1));
+      SetCell(s, 0, 1, "1500");
+      QTest::keyClick(grid, Qt::Key_Down);  // stores the row and moves on
+      QCOMPARE(grid->currentIndex(), grid->model()->index(1, 1));
+      QCOMPARE(GridRows(s).front(), QString("Rent|1500"));
+    });
+  }
+
   void itemsStayWithTheirMatterAndCategory() {
     f_.Start("Smith");
     Expenses([](TF_Expenses* s) { SetCell(s, 0, 1, "1500"); });
