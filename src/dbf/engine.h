@@ -37,17 +37,25 @@ class AreaIndex {
   virtual ~AreaIndex() = default;
   // True while an index order controls navigation.
   virtual bool HasOrder() = 0;
-  // Record numbers in key order; 0 when there is none.
+  // Record numbers in key order; 0 when there is none (or after an error).
   virtual uint32_t FirstInOrder() = 0;
   virtual uint32_t LastInOrder() = 0;
   virtual uint32_t NextInOrder() = 0;   // after the current record
   virtual uint32_t PriorInOrder() = 0;  // before the current record
-  // Key maintenance around writes.  BeforeReplace runs with the stored
-  // record in the field buffer, AfterReplace/AfterAppend with the new one.
+  // Bracket a movement in key order (GoTop, GoBottom, SKIP), so that other
+  // processes do not change the index in the middle of it.
+  virtual void EnterRead() = 0;
+  virtual void LeaveRead() = 0;
+  // Key maintenance around APPEND and REPLACE.  BeginWrite comes first and
+  // may refuse (an error is recorded; nothing is written); EndWrite follows
+  // every BeginWrite that succeeded, whether the record was written or not.
+  // BeforeReplace runs with the stored record in the field buffer,
+  // AfterReplace/AfterAppend with the record as written.
   virtual bool HasTags() = 0;
-  virtual void BeforeAppend() = 0;
-  virtual void AfterAppend() = 0;
+  virtual bool BeginWrite() = 0;
+  virtual void EndWrite() = 0;
   virtual void BeforeReplace() = 0;
+  virtual void AfterAppend() = 0;
   virtual void AfterReplace() = 0;
 };
 

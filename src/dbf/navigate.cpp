@@ -62,6 +62,27 @@ namespace {
 
 bool Ordered(WorkArea& a) { return a.index && a.index->HasOrder(); }
 
+// A movement in key order runs inside the index's read bracket.
+class OrderedMove {
+ public:
+  explicit OrderedMove(WorkArea& a) : index_(Ordered(a) ? a.index.get() : nullptr) {
+    if (index_ != nullptr) index_->EnterRead();
+  }
+  ~OrderedMove() {
+    if (index_ == nullptr) return;
+    try {
+      index_->LeaveRead();
+    } catch (...) {
+      // Recorded by the index engine; the movement itself is over.
+    }
+  }
+  OrderedMove(const OrderedMove&) = delete;
+  OrderedMove& operator=(const OrderedMove&) = delete;
+
+ private:
+  AreaIndex* index_;
+};
+
 uint32_t First(WorkArea& a) { return Ordered(a) ? a.index->FirstInOrder() : (a.table->rec_count ? 1 : 0); }
 uint32_t Last(WorkArea& a) { return Ordered(a) ? a.index->LastInOrder() : a.table->rec_count; }
 
@@ -166,7 +187,10 @@ void GoTop() {
   RefreshCount(*t);
   if (t->rec_count == 0) return;
   WorkArea& a = Cur();
-  if (SettleOnVisible(a, First(a), true) == 0 && ErrorCode() == 0) EndOfFileBoth(a);
+  {
+    OrderedMove move(a);
+    if (SettleOnVisible(a, First(a), true) == 0 && (ErrorCode() == 0 || Ordered(a))) EndOfFileBoth(a);
+  }
   CallHook(a, CurNo());
 }
 
@@ -176,7 +200,10 @@ void GoBottom() {
   RefreshCount(*t);
   if (t->rec_count == 0) return;
   WorkArea& a = Cur();
-  if (SettleOnVisible(a, Last(a), false) == 0 && ErrorCode() == 0) EndOfFileBoth(a);
+  {
+    OrderedMove move(a);
+    if (SettleOnVisible(a, Last(a), false) == 0 && (ErrorCode() == 0 || Ordered(a))) EndOfFileBoth(a);
+  }
   CallHook(a, CurNo());
 }
 
@@ -220,6 +247,7 @@ void SKIP(int64_t n) {
     return;
   }
   if (n < 0 && t->bof) return;
+  OrderedMove move(a);
   bool forward = n > 0;
   int64_t left = forward ? n : -n;
   int slot = CurNo();

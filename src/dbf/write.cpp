@@ -69,6 +69,32 @@ bool WriteDeletionFlag(WorkArea& a, bool deleted, const char* command) {
   return true;
 }
 
+// Holds the index's write bracket for the length of one APPEND or REPLACE.
+class IndexWrite {
+ public:
+  explicit IndexWrite(AreaIndex* index) : index_(index != nullptr && index->HasTags() ? index : nullptr) {}
+  ~IndexWrite() {
+    if (!begun_) return;
+    try {
+      index_->EndWrite();
+    } catch (...) {
+      // Recorded by the index engine; an unwinding write must go on.
+    }
+  }
+  IndexWrite(const IndexWrite&) = delete;
+  IndexWrite& operator=(const IndexWrite&) = delete;
+  bool Begin() {
+    if (index_ == nullptr) return true;
+    begun_ = index_->BeginWrite();
+    return begun_;
+  }
+  AreaIndex* index() const { return index_; }
+
+ private:
+  AreaIndex* index_;
+  bool begun_ = false;
+};
+
 const FieldDef* FieldAt(int i, const char* what) {
   Table* t = Need(what);
   if (t == nullptr) return nullptr;
@@ -90,13 +116,14 @@ bool APPEND() {
     RecordError(5, "File must be locked to append: " + t->file_name + " [APPEND]");
     return false;
   }
+  IndexWrite index(a.index.get());
+  if (!index.Begin()) return false;
   RefreshCount(*t);
   EncodeRecord(*t, a.buf);
-  if (a.index) a.index->BeforeAppend();
   if (!WriteRecord(a, t->rec_count + 1)) return false;
   DecodeRecord(*t, a.buf);
-  if (a.index) a.index->AfterAppend();
   t->bof = t->eof = false;
+  if (index.index()) index.index()->AfterAppend();
   CallHook(a, CurNo());
   return ErrorCode() == 0;
 }
@@ -119,17 +146,19 @@ bool REPLACE() {
     return false;
   }
   const uint32_t n = static_cast<uint32_t>(t->recno);
-  if (a.index && a.index->HasTags()) {
+  IndexWrite index(a.index.get());
+  if (!index.Begin()) return false;
+  if (index.index()) {
     // The old keys come from the record as stored, not from the edits.
     std::memcpy(a.swap.data(), a.buf, a.buf_size);
     if (!ReadRecord(a, n)) return false;
-    a.index->BeforeReplace();
+    index.index()->BeforeReplace();
     std::memcpy(a.buf, a.swap.data(), a.buf_size);
   }
   EncodeRecord(*t, a.buf);
   if (!WriteRecord(a, n)) return false;
   DecodeRecord(*t, a.buf);
-  if (a.index && a.index->HasTags()) a.index->AfterReplace();
+  if (index.index()) index.index()->AfterReplace();
   CallHook(a, CurNo());
   return ErrorCode() == 0;
 }

@@ -7,15 +7,29 @@
 
 #include "dbf/error.h"
 #include "dbf/workarea.h"
+#include "index/semaphore.h"
+#include "index/tree.h"
 #include "platform/codepage.h"
 
 namespace mw::index {
 namespace {
 
+// The semaphore file protocol unless a test installed other hooks.
+SharedAccessHooks DefaultHooks() {
+  SharedAccessHooks h;
+  h.login = [](int area) { return HandleSemaphore(area, SemaphoreAction::kLogin); };
+  h.logout = [](int area) { HandleSemaphore(area, SemaphoreAction::kLogout); };
+  h.enter_read = [](int area) { return SetReadSemaphoreProc(area, true); };
+  h.leave_read = [](int area) { SetReadSemaphoreProc(area, false); };
+  return h;
+}
+
 SharedAccessHooks& Hooks() {
-  static SharedAccessHooks hooks;
+  static SharedAccessHooks hooks = DefaultHooks();
   return hooks;
 }
+
+uint64_t g_next_tag_id = 0;
 PositionHook g_position_hook = nullptr;
 
 constexpr int kAnchorLockAttempts = 200;
@@ -206,6 +220,8 @@ void KeyMaker::Make(uint8_t* out) const {
   }
 }
 
+OpenTag::OpenTag() : id(++g_next_tag_id) {}
+
 void OpenTag::MakeKey(uint8_t* out) const { key_maker.Make(out); }
 
 bool OpenTag::ForAccepts() const {
@@ -300,6 +316,7 @@ bool IndexArea::CloseTag(int place) {
   tag.reset();
   if (OpenCount() == 0 && file) {
     if (!file->FlushHeader("CloseIndex")) ok = false;
+    Path().ForgetFile(file.get());
     file.reset();
     if (logged_in) {
       logged_in = false;
@@ -316,6 +333,7 @@ bool IndexArea::CloseAllTags() {
   for (int place = 1; place <= mdx::kMaxTags; ++place) ok = CloseTag(place) && ok;
   if (file) {
     ok = file->FlushHeader("CloseIndex") && ok;
+    Path().ForgetFile(file.get());
     file.reset();
   }
   if (logged_in) {
@@ -324,16 +342,6 @@ bool IndexArea::CloseAllTags() {
   }
   return ok;
 }
-
-bool IndexArea::HasOrder() { return false; }
-uint32_t IndexArea::FirstInOrder() { return 0; }
-uint32_t IndexArea::LastInOrder() { return 0; }
-uint32_t IndexArea::NextInOrder() { return 0; }
-uint32_t IndexArea::PriorInOrder() { return 0; }
-void IndexArea::BeforeAppend() {}
-void IndexArea::AfterAppend() {}
-void IndexArea::BeforeReplace() {}
-void IndexArea::AfterReplace() {}
 
 IndexArea* IndexAreaOf(int area) { return dynamic_cast<IndexArea*>(dbf::IndexOf(area)); }
 
@@ -379,6 +387,7 @@ bool OpenInto(IndexArea& ia, dbf::Table& t, const std::string& path) {
   auto file = std::make_unique<MdxFile>();
   file->name = path;
   file->shared = shared;
+  file->cache = &Path();
   int rc = platform::CurrentEnv()->OpenFile(
       path, t.read_only ? platform::Access::kReadOnly : platform::Access::kReadWrite,
       shared ? platform::Share::kDenyNone : platform::Share::kExclusive, platform::Disposition::kOpenExisting,
@@ -454,8 +463,8 @@ bool SetIndexTo(const std::string& name) {
   return true;
 }
 
-bool ReadAnchorNodes() {
-  IndexArea* ia = IndexAreaOf();
+bool ReadAnchorNodes(int area) {
+  IndexArea* ia = IndexAreaOf(area);
   if (ia == nullptr) return true;
   for (auto& tag : ia->places) {
     if (!tag) continue;

@@ -50,6 +50,8 @@ char KeyTypeOf(char result_type);
 size_t CharKeyLength(CompiledExpr* expr);
 
 struct OpenTag {
+  OpenTag();
+  uint64_t id = 0;             // never reused; stamps the descent path
   int tag_number = 0;          // entry in the tag table, 1-47
   uint32_t header_page = 0;
   std::string name;
@@ -72,6 +74,10 @@ struct OpenTag {
   std::array<uint8_t, mdx::kPageSize> node{};
   uint32_t node_page = 0;
   int entry = 0;
+  uint32_t recno = 0;          // record of the entry stood on; 0: position unknown
+  // The key and FOR result of the stored record while it is rewritten.
+  std::array<uint8_t, mdx::kMaxKeyLength + 1> old_key{};
+  bool old_passed = false;
   bool node_read = false;
   bool bof = true;
   bool eof = true;
@@ -117,19 +123,20 @@ class IndexArea : public dbf::AreaIndex {
   // file and logs out.  Returns false when a write failed.
   bool CloseAllTags();
 
-  // --- dbf::AreaIndex ---
-  // Key order and key maintenance belong to the order and maintenance units;
-  // until those take over, the work area moves in record order and writes
-  // leave the keys alone.
+  // --- dbf::AreaIndex: key order (order.cpp) ---
   bool HasOrder() override;
   uint32_t FirstInOrder() override;
   uint32_t LastInOrder() override;
   uint32_t NextInOrder() override;
   uint32_t PriorInOrder() override;
+  void EnterRead() override;
+  void LeaveRead() override;
+  // --- dbf::AreaIndex: key maintenance (maintain.cpp) ---
   bool HasTags() override { return OpenCount() > 0; }
-  void BeforeAppend() override;
-  void AfterAppend() override;
+  bool BeginWrite() override;
+  void EndWrite() override;
   void BeforeReplace() override;
+  void AfterAppend() override;
   void AfterReplace() override;
 
  private:
@@ -170,8 +177,8 @@ void CloseIndexes();
 // Closes the indexes and opens the named index file (production index when
 // empty) for the current work area.
 bool SetIndexTo(const std::string& name = {});
-// Re-reads the anchors of all open tags of the current work area (another
-// process changed the index).
-bool ReadAnchorNodes();
+// Re-reads the anchors of all open tags of a work area (0: the current one)
+// after another process changed the index.
+bool ReadAnchorNodes(int area = 0);
 
 }  // namespace mw::index

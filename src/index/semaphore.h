@@ -1,0 +1,79 @@
+// Sharing one index file between processes: the semaphore file beside the
+// table and the registrations of reads and writes.
+//
+//   <table>.@S@   one 4-byte record
+//     0  users: work areas that have the index open (logged in)
+//     1  readers: registered reads; 1 while a writer holds the index
+//     2  u16 change counter, raised at the end of every write
+//   Bytes 1-4 are the lock region: a process holds it while it reads and
+//   rewrites the record, and a writer holds it for its whole write.
+//
+// Protocol.  A reader registers (readers + 1) for the length of a movement
+// or search, which needs the region for a moment; a writer waits until no
+// reader is registered, then keeps the region until its write is done, so
+// readers wait while a write is in progress.  Every movement first compares
+// the change counter with the last value it saw and re-reads the anchors of
+// its tags when another process wrote.  Logging in and out is serialised by
+// the table's lock byte (kLockBase).  Nothing here acts for a table opened
+// exclusively.  Semaphore failures are reported even while the caller has
+// error reporting switched off.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace mw::index {
+
+struct SemaphoreSettings {
+  // How long a writer waits for registered readers to leave.
+  unsigned wait_limit_seconds = 100;
+  // Attempts at the region and at the table's lock byte, and the pause
+  // between two attempts: about ten seconds in all.
+  int lock_attempts = 1001;
+  unsigned attempt_pause_ms = 10;
+};
+SemaphoreSettings& CurrentSemaphoreSettings();
+
+// The actions of the protocol on a work area (their names appear in
+// messages).
+enum class SemaphoreAction { kLogin, kLogout, kIncRead, kDecRead, kLockSemaphore, kUnlockSemaphore };
+const char* ActionName(SemaphoreAction action);
+bool HandleSemaphore(int area, SemaphoreAction action);
+
+// Registrations requested by the work-area layer and the index units:
+// enter/leave nest; the outermost pair acts (INCREAD/DECREAD,
+// LOCKSEMAPHORE/UNLOCKSEMAPHORE).  False after recording an error.
+bool SetReadSemaphoreProc(int area, bool enter);
+bool SetLockSemaphoreProc(int area, bool enter);
+
+// The change check: true when another process wrote to the index since we
+// last looked; the anchors of the work area's tags are then read again and
+// the descent path forgotten.  False when nothing changed or the table is
+// not shared.
+bool TakeInIndexChanges(int area);
+
+// Whether this process holds the write registration of the work area.
+bool HoldsWriteRegistration(int area);
+
+struct SemaphoreRecord {
+  uint8_t users = 0;
+  uint8_t readers = 0;
+  uint16_t counter = 0;
+};
+// Reads the record of a semaphore file (tests, diagnostics).
+bool ReadSemaphoreFile(const std::string& path, SemaphoreRecord* record);
+
+// Brackets a scope with a read registration of the current work area.
+class ReadRegistration {
+ public:
+  explicit ReadRegistration(int area);
+  ~ReadRegistration();
+  ReadRegistration(const ReadRegistration&) = delete;
+  ReadRegistration& operator=(const ReadRegistration&) = delete;
+
+ private:
+  int area_;
+  bool entered_;
+};
+
+}  // namespace mw::index
