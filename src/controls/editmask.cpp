@@ -204,30 +204,25 @@ bool TEditMask::Type(QString* text, int* cursor, int selection_end, QChar c) con
   return true;
 }
 
+// Backspace and Delete with a selection remove it; without one they
+// remove the position before or after the cursor.
 bool TEditMask::Backspace(QString* text, int* cursor, int selection_end) const {
-  int q = std::clamp(*cursor, 0, Length());
-  if (selection_end > q) {
-    DeleteRange(text, q, selection_end);
-    *cursor = q;
-    return true;
-  }
+  const int q = std::clamp(*cursor, 0, Length());
   int p = q - 1;
   while (p >= 0 && IsLiteral(p)) --p;
-  if (p < 0) return false;
-  DeleteRange(text, p, p + 1);
-  *cursor = p;
+  const int from = selection_end > q ? q : p;
+  if (from < 0) return false;
+  DeleteRange(text, from, std::max(selection_end, from + 1));
+  *cursor = from;
   return true;
 }
 
 bool TEditMask::Delete(QString* text, int* cursor, int selection_end) const {
-  int q = std::clamp(*cursor, 0, Length());
-  if (selection_end > q) {
-    DeleteRange(text, q, selection_end);
-    return true;
-  }
-  int p = SkipLiterals(q);
-  if (p >= Length()) return false;
-  DeleteRange(text, p, p + 1);
+  const int q = std::clamp(*cursor, 0, Length());
+  const int from = selection_end > q ? q : SkipLiterals(q);
+  if (from >= Length()) return false;
+  DeleteRange(text, from, std::max(selection_end, from + 1));
+  *cursor = q;
   return true;
 }
 
