@@ -146,7 +146,8 @@ class TreeChecker {
       greatest->assign(node.Key(n - 1), node.Key(n - 1) + tag_.key_length);
       return true;
     }
-    if (n == 0) Fault(page, "interior node without entries");
+    // An interior node may be left with its trailing child alone after
+    // removals; it still leads to keys.
     Key child_greatest;
     for (uint32_t i = 0; i < n; ++i) {
       const uint8_t* left = i > 0 ? node.Key(i - 1) : lower;

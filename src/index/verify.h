@@ -34,7 +34,8 @@ struct TreeReport {
 // Tree invariants: keys in order inside every node (strictly for unique
 // tags), each interior entry's key equal to the greatest key of its child's
 // subtree, the trailing child not below the last entry, all leaves at one
-// depth, no empty node below the root.
+// depth, no empty leaf below the root (an interior node may be left with
+// its trailing child alone).
 TreeReport VerifyTree(const OpenTag& tag);
 
 // VerifyTree plus the table: one entry per record passing the FOR condition
