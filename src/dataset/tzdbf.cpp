@@ -571,7 +571,10 @@ void TTzDbf::ResyncAfterWrite(uint32_t written) {
   dbf::Select(area_);
   GoEngine(written);
   if (dbf::RecordVisible()) {
+    // The record written is the current one, neither before nor beyond
+    // the ends (an empty view's BOF/EOF must not outlive its first post).
     SyncFromEngine();
+    eof_ = bof_ = false;
     return;
   }
   // The record just written is not in the view: move to a neighbour.
