@@ -1,0 +1,225 @@
+#include "schedules/schedule_panel.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "controls/apperror.h"
+#include "controls/datasource.h"
+#include "controls/interaction.h"
+#include "controls/tzedit.h"
+#include "controls/tzmemo.h"
+#include "dataset/tzdbf.h"
+
+namespace mw::schedules {
+namespace {
+
+constexpr int kLabelWidth = 230;
+constexpr int kWideBox = 380;
+
+bool Editing(const dataset::TTzDbf& ds) {
+  return ds.State() == dataset::TDataSetState::dsEdit || ds.State() == dataset::TDataSetState::dsInsert;
+}
+
+}  // namespace
+
+TSchedulePanel::TSchedulePanel(const ScheduleDef& def, MatterSource matter, QWidget* parent)
+    : QGroupBox(parent),
+      def_(def),
+      table_def_(schedules::Table(def.table)),
+      matter_(std::move(matter)),
+      table_(std::make_unique<dataset::TTzDbf>(table_def_.component)) {
+  setObjectName(QString::fromStdString(table_def_.component));
+  source_ = new controls::TTzDataSource(this);
+  source_->setObjectName(QString::fromStdString(table_def_.component) + "Source");
+  source_->SetDataSet(table_.get());
+  source_->OnStateChange = [this](controls::TTzDataSource&) { RefreshLater(); };
+  source_->OnDataChange = [this](controls::TTzDataSource&, dataset::TTzField* field) {
+    if (field == nullptr) RefreshLater();
+  };
+  table_->AfterInsert = [this](dataset::TTzDbf& ds) { AfterInsert(ds); };
+  table_->BeforePost = [this](dataset::TTzDbf& ds) { BeforePost(ds); };
+  BuildUi();
+}
+
+TSchedulePanel::~TSchedulePanel() { CloseTable(); }
+
+void TSchedulePanel::BuildUi() {
+  caption_ = new QLabel(QString::fromStdString(def_.caption), this);
+  caption_->setObjectName("Caption");
+  caption_->setWordWrap(true);
+  QFont bold = caption_->font();
+  bold.setBold(true);
+  caption_->setFont(bold);
+  count_ = new QLabel(this);
+  count_->setObjectName("RecordCount");
+
+  auto* top = new QHBoxLayout;
+  top->addWidget(caption_, 1);
+  top->addWidget(count_);
+  top->addWidget(MakeButton("PriorClick", "<", "Previous record", &TSchedulePanel::PriorClick));
+  top->addWidget(MakeButton("NextClick", ">", "Next record", &TSchedulePanel::NextClick));
+  top->addWidget(MakeButton("InsertClick", "+", "Add a new record", &TSchedulePanel::InsertClick));
+  top->addWidget(MakeButton("DeleteClick", "-", "Delete the current record", &TSchedulePanel::DeleteClick));
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(top);
+  if (!def_.note.empty()) {
+    auto* note = new QLabel(QString::fromStdString(def_.note), this);
+    note->setObjectName("Note");
+    note->setWordWrap(true);
+    layout->addWidget(note);
+  }
+  auto* grid = new QGridLayout;
+  grid->setColumnMinimumWidth(0, kLabelWidth);
+  grid->setColumnStretch(2, 1);
+  int row = 0;
+  QWidget* previous = nullptr;
+  for (const ScheduleField& f : def_.fields) {
+    QWidget* box = MakeBox(f);
+    auto* label = new QLabel(QString::fromStdString(f.label), this);
+    label->setObjectName(QString::fromStdString(f.field) + "Label");
+    label->setWordWrap(true);
+    label->setFixedWidth(kLabelWidth);
+    label->setBuddy(box);
+    const bool memo = qobject_cast<controls::TTzMemo*>(box) != nullptr;
+    grid->addWidget(label, row, 0, memo ? Qt::AlignTop : Qt::AlignVCenter);
+    grid->addWidget(box, row, 1, Qt::AlignLeft);
+    if (previous != nullptr) setTabOrder(previous, box);
+    previous = box;
+    ++row;
+  }
+  layout->addLayout(grid);
+}
+
+QWidget* TSchedulePanel::MakeBox(const ScheduleField& f) {
+  const QString name = QString::fromStdString(f.field);
+  int width = 0;
+  const char type = FieldType(table_def_, f.field, &width);
+  if (type == 'M') {
+    auto* memo = new controls::TTzMemo(this);
+    memo->setObjectName(name);
+    memo->SetDataSource(source_);
+    memo->SetDataField(name);
+    memo->setTabChangesFocus(true);
+    memo->setFixedSize(kWideBox, memo->fontMetrics().lineSpacing() * 3 + 12);
+    boxes_.push_back(memo);
+    return memo;
+  }
+  auto* edit = new controls::TTzEdit(this);
+  edit->setObjectName(name);
+  edit->SetDataSource(source_);
+  edit->SetDataField(name);
+  // Room for the field's width (numbers: their picture), at most a wide box.
+  const int chars = type == 'N' ? width + 2 : width + 1;
+  edit->setFixedWidth(std::min(kWideBox, edit->fontMetrics().averageCharWidth() * chars + 14));
+  boxes_.push_back(edit);
+  return edit;
+}
+
+QToolButton* TSchedulePanel::MakeButton(const char* name, const char* text, const char* hint,
+                                        void (TSchedulePanel::*handler)()) {
+  auto* b = new QToolButton(this);
+  b->setObjectName(name);
+  b->setText(text);
+  b->setToolTip(hint);
+  b->setFixedWidth(b->sizeHint().height() + 4);
+  b->setFocusPolicy(Qt::NoFocus);  // Tab runs through the boxes only
+  connect(b, &QToolButton::clicked, this, handler);
+  return b;
+}
+
+QWidget* TSchedulePanel::Box(std::string_view field) const {
+  for (QWidget* box : boxes_) {
+    if (box->objectName().toStdString() == field) return box;
+  }
+  return nullptr;
+}
+
+QString TSchedulePanel::BoxText(std::string_view field) const {
+  QWidget* box = Box(field);
+  if (auto* edit = qobject_cast<controls::TTzEdit*>(box)) return edit->Text();
+  if (auto* memo = qobject_cast<controls::TTzMemo*>(box)) return memo->Text();
+  return {};
+}
+
+void TSchedulePanel::Position(const std::string& data_path, bool first_record) {
+  OpenFor(*table_, table_def_, data_path);
+  InstallMatterFilter(*table_, matter_);
+  if (first_record) table_->First();
+  if (table_->GetFilteredCount() == 0) {
+    table_->Insert();
+  } else {
+    table_->Edit();
+  }
+}
+
+bool TSchedulePanel::StorePending() {
+  if (!table_->Active() || !Editing(*table_)) return true;
+  controls::Guarded([this] { table_->Post(); });
+  return !Editing(*table_);
+}
+
+void TSchedulePanel::CloseTable() { table_->Close(); }
+
+void TSchedulePanel::AfterInsert(dataset::TTzDbf& ds) { ds.FieldByName("matter")->SetAsString(MatterKey(matter_())); }
+
+void TSchedulePanel::BeforePost(dataset::TTzDbf& ds) {
+  // The first record of a matter is stored as it is; a further one only
+  // with its identifying box filled in.
+  if (ds.GetFilteredCount() > 0 && BoxText(def_.ident).isEmpty()) {
+    ds.Cancel();
+    throw dataset::EAbort();
+  }
+}
+
+// A pending record is stored (or abandoned by the post check) before the
+// view moves; false when an error keeps it pending.
+bool TSchedulePanel::Settle() {
+  if (!table_->Active()) return false;
+  return StorePending();
+}
+
+void TSchedulePanel::PriorClick() {
+  if (Settle()) controls::Guarded([this] { table_->Prior(); });
+}
+
+void TSchedulePanel::NextClick() {
+  if (Settle()) controls::Guarded([this] { table_->Next(); });
+}
+
+void TSchedulePanel::InsertClick() {
+  if (!Settle()) return;
+  if (controls::Guarded([this] { table_->Insert(); }) && !boxes_.empty()) boxes_.front()->setFocus();
+}
+
+void TSchedulePanel::DeleteClick() {
+  if (!table_->Active()) return;
+  if (table_->IsEmpty() && table_->State() != dataset::TDataSetState::dsInsert) return;
+  if (!controls::UI().Confirm("Delete record?")) return;
+  controls::Guarded([this] { table_->Delete(); });
+}
+
+void TSchedulePanel::RefreshLater() {
+  if (refresh_pending_) return;
+  refresh_pending_ = true;
+  QTimer::singleShot(0, this, &TSchedulePanel::RefreshCount);
+}
+
+void TSchedulePanel::RefreshCount() {
+  refresh_pending_ = false;
+  if (!table_->Active()) {
+    count_->clear();
+    return;
+  }
+  uint32_t stored = 0;
+  if (!controls::Guarded([this, &stored] { stored = table_->GetFilteredCount(); })) return;
+  QString text = stored == 1 ? QStringLiteral("1 record") : QStringLiteral("%1 records").arg(stored);
+  if (table_->State() == dataset::TDataSetState::dsInsert) text += QStringLiteral(", new record");
+  count_->setText(text);
+}
+
+}  // namespace mw::schedules

@@ -1,0 +1,149 @@
+#include "schedules/tf_summary.h"
+
+#include <QFocusEvent>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include "app/datapath.h"
+#include "controls/apperror.h"
+#include "controls/datasource.h"
+#include "controls/interaction.h"
+#include "controls/tzradiogroup.h"
+#include "dataset/tzdbf.h"
+#include "dbf/datetext.h"
+#include "matters/text.h"
+#include "schedules/schedule_form.h"
+#include "schedules/schedule_matter.h"
+#include "schedules/schedule_panel.h"
+#include "schedules/schedule_support.h"
+
+namespace mw::schedules {
+
+bool IsDateText(const QString& text) {
+  // Day and month may be written with one digit ("1/5/2003").
+  const QChar separator = QLatin1Char(dbf::DateSeparator());
+  QStringList parts = text.trimmed().split(separator);
+  if (parts.size() != 3) return false;
+  for (QString& part : parts) {
+    if (part.isEmpty() || part.size() > 4) return false;
+    if (part.size() == 1) part.prepend(QLatin1Char('0'));
+  }
+  return dbf::DateToValue(matters::ToAnsi(parts.join(separator))) != 0;
+}
+
+TF_Summary::TF_Summary(QWidget* parent, MatterSource matter)
+    : QDialog(parent),
+      matter_(OrCurrentMatter(std::move(matter))),
+      support_(std::make_unique<dataset::TTzDbf>(Table("support").component)) {
+  setObjectName("TF_Summary");
+  support_source_ = new controls::TTzDataSource(this);
+  support_source_->setObjectName("T_SupportSource");
+  support_source_->SetDataSet(support_.get());
+  support_->AfterInsert = [this](dataset::TTzDbf& ds) { T_SupportAfterInsert(ds); };
+  support_->BeforePost = [this](dataset::TTzDbf& ds) { T_SupportBeforePost(ds); };
+  BuildUi();
+}
+
+TF_Summary::~TF_Summary() { support_->Close(); }
+
+void TF_Summary::BuildUi() {
+  auto* column = new QWidget;
+  column->setObjectName("SummaryColumn");
+  auto* column_layout = new QVBoxLayout(column);
+  transfers_ = new TSchedulePanel(TransferSchedule(), matter_, column);
+  column_layout->addWidget(transfers_);
+  date_box_ = transfers_->Box("xdate");
+  date_box_->installEventFilter(this);
+  BuildSupportGroups(support_source_, column, column_layout);
+  column_layout->addStretch(1);
+
+  scroll_ = new QScrollArea(this);
+  scroll_->setObjectName("ScrollBox1");
+  scroll_->setWidget(column);
+  scroll_->setWidgetResizable(true);
+  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+
+  auto* close = new QPushButton("Close", this);
+  close->setObjectName("CloseButton");
+  close->setAutoDefault(false);
+  connect(close, &QPushButton::clicked, this, &QDialog::accept);
+  auto* bottom = new QHBoxLayout;
+  bottom->addStretch(1);
+  bottom->addWidget(close);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(scroll_, 1);
+  layout->addLayout(bottom);
+  resize(ScreenSize(this, QSize(1000, 720)));
+}
+
+dataset::TTzDbf& TF_Summary::T_Axfered() const { return transfers_->Table(); }
+
+std::vector<dataset::TTzDbf*> TF_Summary::Tables() const { return {&T_Axfered(), support_.get()}; }
+
+std::vector<std::string> TF_Summary::TableKeys() const { return {TransferSchedule().table, "support"}; }
+
+void TF_Summary::PositionTables(const std::string& data_path) {
+  transfers_->Position(data_path);
+  OpenFor(*support_, Table("support"), data_path);
+  PositionByFilter(*support_, matter_);
+}
+
+void TF_Summary::ChooseWhenEmpty(const char* field, int index) {
+  auto* choice = findChild<controls::TTzRadioGroup*>(field);
+  if (choice != nullptr && choice->ItemIndex() < 0) choice->ChooseItem(index);
+}
+
+void TF_Summary::FormShow() {
+  scroll_->verticalScrollBar()->setValue(0);
+  setWindowTitle("Summary - " + matters::FromAnsi(matter_()));
+  ChooseWhenEmpty("isretainer", 0);  // "is"
+  ChooseWhenEmpty("arrears", 0);     // "arrears"
+  if (!transfers_->Boxes().empty()) transfers_->Boxes().front()->setFocus();
+}
+
+bool TF_Summary::StoreAll() {
+  bool stored = transfers_->StorePending();
+  const auto state = support_->State();
+  if (state == dataset::TDataSetState::dsEdit || state == dataset::TDataSetState::dsInsert) {
+    stored = controls::Guarded([this] { support_->Post(); }) && stored;
+  }
+  return stored;
+}
+
+void TF_Summary::FormClose() {
+  StoreAll();
+  transfers_->CloseTable();
+  support_->Close();
+}
+
+void TF_Summary::done(int result) {
+  if (!StoreAll()) return;
+  QDialog::done(result);
+}
+
+bool TF_Summary::eventFilter(QObject* watched, QEvent* event) {
+  // Leaving the box for another control, not the window losing the focus.
+  if (watched == date_box_ && event->type() == QEvent::FocusOut) {
+    const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+    if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) TzEdit1Exit();
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+void TF_Summary::TzEdit1Exit() {
+  // A warning only: the text stays as typed and is stored.
+  if (!IsDateText(transfers_->BoxText("xdate"))) controls::UI().Message("Date Error");
+}
+
+void TF_Summary::T_SupportAfterInsert(dataset::TTzDbf& ds) {
+  ds.FieldByName("matter")->SetAsString(MatterKey(matter_()));
+}
+
+void TF_Summary::T_SupportBeforePost(dataset::TTzDbf&) {}
+
+void RunSummary(QWidget* parent) { RunScheduleScreen<TF_Summary>(parent, app::DataPath()); }
+
+}  // namespace mw::schedules
