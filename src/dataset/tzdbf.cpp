@@ -8,6 +8,7 @@
 #include "dbf/lock.h"
 #include "dbf/recordcodec.h"
 #include "index/index_build.h"
+#include "index/order.h"
 #include "platform/codepage.h"
 #include "platform/env.h"
 
@@ -449,12 +450,36 @@ bool TTzDbf::IndexOnOne(const std::string& expression, const std::string& index_
   return ok;
 }
 
-bool TTzDbf::Find(const std::string&) { return false; }
-bool TTzDbf::FindExact(const std::string&) { return false; }
+bool TTzDbf::Find(const std::string& key) { return SearchIndex(key, false); }
+bool TTzDbf::FindExact(const std::string& key) { return SearchIndex(key, true); }
+
+bool TTzDbf::SearchIndex(const std::string& key, bool exact) {
+  CheckActive(exact ? "FindExact" : "Find");
+  CheckBrowseMode();
+  if (BeforeScroll) BeforeScroll(*this);
+  const std::string text = key.substr(0, 100);
+  const bool found = exact ? index::FindExact(text) : index::Find(text);
+  dbf::Select(area_);
+  if (!found) {
+    // A miss leaves the engine at end of file: the dataset shows the last
+    // record.  An empty key searches nothing and moves nothing.
+    if (dbf::dEOF()) Last();
+    return false;
+  }
+  SyncFromEngine();
+  eof_ = bof_ = false;
+  Scrolled();
+  return true;
+}
 
 bool TTzDbf::Locate(const std::string& fields, const std::vector<std::string>& values, TLocateOptions options) {
   CheckActive("Locate");
   CheckBrowseMode();
+  if (index::IndexIsOpen()) {
+    // The controlling tag holds the key: the field names are not looked at.
+    const std::string value = values.empty() ? std::string() : values.front();
+    return SearchIndex(value, !options.partial_key);
+  }
   const int64_t remembered = empty_ ? 0 : recno_;
   std::string opts = std::string(options.case_insensitive ? " NOCASE" : "") + (options.partial_key ? "" : " EXACT");
   std::vector<std::string> names = SplitFields(fields);

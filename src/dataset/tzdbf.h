@@ -197,6 +197,9 @@ class TTzDbf {
   void CopyFromEngine();
   void SyncFromEngine();  // the engine's position becomes the current record
   void ResyncAfterWrite(uint32_t written);
+  // Find (exact: FindExact) in the controlling order; a miss goes to the
+  // last record.
+  bool SearchIndex(const std::string& key, bool exact);
   bool LockedWrite(bool (*lock)(), bool (*write)(), const LockFailed& handler, const char* what);
   bool GoEngine(int64_t n);
   static bool FilterThunk(void* self, int area);
