@@ -10,6 +10,7 @@
 #include "app/forms.h"
 #include "app/tf_main.h"
 #include "dbf/engine.h"
+#include "printing/print_command.h"
 #include "schedules/screens.h"
 
 namespace {
@@ -53,12 +54,20 @@ int main(int argc, char** argv) {
   if (!config.empty()) mw::app::SetConfigFile(config);
 
   if (print) {
-    std::fprintf(stderr, "marrowick: printing to PDF is not available in this version yet\n");
-    return 3;
+    // No window: the offscreen platform serves fonts and painting.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    mw::app::Application app(argc, argv);
+    mw::app::InitialiseEngine(false);
+    QString error;
+    int status = mw::printing::PrintMatterToPdf(matter, QString::fromLocal8Bit(pdf.c_str()), &error);
+    mw::dbf::ShutdownEngine();
+    if (status != 0) std::fprintf(stderr, "marrowick: %s\n", error.toLocal8Bit().constData());
+    return status;
   }
 
   mw::app::Application app(argc, argv);
   mw::app::InitialiseEngine(true);
+  mw::app::RegisterForm(mw::app::FormId::kPrint, mw::printing::Print1Click);
   const mw::schedules::Screens screens = mw::schedules::AllScreens();
   const std::pair<mw::app::FormId, mw::schedules::ScreenRunner> forms[] = {
       {mw::app::FormId::kFamily, screens.family},   {mw::app::FormId::kExpenses, screens.expenses},

@@ -1,0 +1,53 @@
+// Printing the statement of the open matter: reopen its tables, restrict
+// them to the matter, compute the total income, set the mark parameters and
+// run the report "Marrowick".
+#pragma once
+
+#include <QString>
+#include <string>
+
+namespace mw::dataset {
+class TTzDbf;
+}
+namespace mw::report {
+class ReportEngine;
+class ReportUi;
+}  // namespace mw::report
+
+namespace mw::printing {
+
+struct PrintRequest {
+  dataset::TTzDbf* general = nullptr;  // the general information screen's table, on the matter
+  std::string matter;                  // CurrentMatter (engine text)
+  std::string data_path;
+  std::string program_dir;             // where Reports/Marrowick.mrp is
+  bool interactive = true;             // the engine's windows; else straight to pdf_file
+  QString pdf_file;
+  report::ReportUi* ui = nullptr;      // the windows' seam (tests)
+};
+
+struct PrintResult {
+  bool ran = false;        // the report was executed
+  bool output_ok = false;  // and its output was written
+  int pages = 0;
+  QString failure;         // what ended the print early (not shown to the user)
+};
+
+// Steps 3 to 15 of the Print command (the guards and UpdateGeneral are the
+// caller's).  Any failure ends the print quietly with everything closed.
+PrintResult PrintStatement(const PrintRequest& request);
+
+// The total income of an income record: nineteen fields, deductions not
+// subtracted; "#,##0.00" with the given separators.
+double TotalIncome(dataset::TTzDbf& income);
+QString FormatAmount(double value, QChar decimal_point, QChar thousands_separator);
+
+// Sets every mark parameter empty, then "X" where its field says so.
+void SetMarks(report::ReportEngine& engine, dataset::TTzDbf& general, dataset::TTzDbf& family,
+              dataset::TTzDbf* support);
+
+// The print's own views of the family, expenses and income tables, which
+// live as long as the program (the next print reopens them).
+void ClosePrintViews();
+
+}  // namespace mw::printing

@@ -1,0 +1,59 @@
+#include "printing/tableconnection.h"
+
+#include "dataset/tzdbf.h"
+#include "platform/codepage.h"
+
+namespace mw::printing {
+
+void TableConnection::First() {
+  if (!walking_) saved_ = table_->GetBookmark();
+  walking_ = true;
+  table_->First();
+  at_end_ = table_->IsEmpty();
+}
+
+void TableConnection::Next() {
+  if (at_end_) return;
+  table_->Next();
+  at_end_ = table_->Eof();
+}
+
+bool TableConnection::Eof() const { return walking_ && at_end_; }
+
+void TableConnection::Restore() {
+  if (!walking_) return;
+  walking_ = false;
+  at_end_ = false;
+  if (saved_ != 0) {
+    table_->GotoBookmark(saved_);
+  } else {
+    table_->First();
+  }
+}
+
+QString TableConnection::FieldText(const QString& field) const {
+  if (Eof() || !table_->Active()) return {};
+  dataset::TTzField* f = table_->FindField(field.toStdString());
+  if (f == nullptr) return {};
+  if (f->DataType() == 'L') return f->AsBoolean() ? QStringLiteral("T") : QStringLiteral("F");
+  std::string text = f->AsString();
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.pop_back();
+  return QString::fromStdString(platform::AnsiToUtf8(text));
+}
+
+double TableConnection::FieldNumber(const QString& field) const {
+  if (Eof() || !table_->Active()) return 0;
+  dataset::TTzField* f = table_->FindField(field.toStdString());
+  if (f == nullptr) return 0;
+  switch (f->DataType()) {
+    case 'N':
+    case 'F': return f->AsFloat();
+    default: {
+      bool ok = false;
+      double v = FieldText(field).toDouble(&ok);
+      return ok ? v : 0;
+    }
+  }
+}
+
+}  // namespace mw::printing
