@@ -1,0 +1,202 @@
+// Printing the statement: the records it creates, the total income, the
+// mark parameters, what reaches the PDF, and a missing report project.
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "dataset/tzdbf.h"
+#include "dbf/datetext.h"
+#include "dbf/engine.h"
+#include "dbf/error.h"
+#include "index/expr.h"
+#include "platform/env.h"
+#include "printing/statement_print.h"
+#include "report/reportengine.h"
+#include "schedules/catalogue.h"
+#include "schedules/positioning.h"
+
+using mw::dataset::TTzDbf;
+namespace sc = mw::schedules;
+
+namespace {
+
+class PrintingTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<QTemporaryDir> dir_;
+  std::string Data() const { return dir_->path().toStdString() + "/"; }
+
+  void Open(TTzDbf& ds, const char* key) {
+    sc::Configure(ds, sc::Table(key), Data());
+    ds.Open();
+  }
+
+  // Appends one record with the given field texts.
+  void Add(const char* key, const std::vector<std::pair<const char*, std::string>>& values) {
+    TTzDbf ds;
+    Open(ds, key);
+    ds.Insert();
+    for (const auto& [field, text] : values) ds.FieldByName(field)->SetAsString(text);
+    ds.Post();
+  }
+
+  std::unique_ptr<TTzDbf> General(const std::string& matter) {
+    auto g = std::make_unique<TTzDbf>("TzDbf1");
+    Open(*g, "general");
+    if (!sc::FindMatter(*g, matter)) {
+      g->Insert();
+      g->FieldByName("matter")->SetAsString(matter);
+      g->FieldByName("explisted")->SetAsString("monthly");
+      g->Post();
+      sc::FindMatter(*g, matter);
+    }
+    return g;
+  }
+
+  mw::printing::PrintResult Print(TTzDbf& general, const std::string& matter, const QString& pdf,
+                                  std::string program_dir = mw::platform::PosixEnv()->ProgramDir()) {
+    mw::printing::PrintRequest r;
+    r.general = &general;
+    r.matter = matter;
+    r.data_path = Data();
+    r.program_dir = std::move(program_dir);
+    r.interactive = false;
+    r.pdf_file = pdf;
+    return mw::printing::PrintStatement(r);
+  }
+
+  static QString PdfText(const QString& pdf) {
+    QProcess p;
+    p.start("pdftotext", {"-layout", pdf, "-"});
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+  }
+
+  uint32_t Count(const char* key, const std::string& matter) {
+    TTzDbf ds;
+    Open(ds, key);
+    ds.SetFilterToCB([matter](TTzDbf& d) { return sc::MatterFilter(d, matter); });
+    return ds.GetFilteredCount();
+  }
+
+ private slots:
+  void init() {
+    dir_ = std::make_unique<QTemporaryDir>();
+    mw::dbf::ShutdownEngine();
+    mw::dbf::ResetErrorState();
+    mw::dbf::SetRaiseErrors(true);
+    mw::dbf::DateStartup(mw::platform::DefaultLocale(), 2026);
+    mw::index::InstallExpressionHooks();
+  }
+  void cleanup() {
+    mw::printing::ClosePrintViews();
+    mw::dbf::ShutdownEngine();
+  }
+
+  void amountsInAUnitedStatesLocale() {
+    QCOMPARE(mw::printing::FormatAmount(0, '.', ','), QString("0.00"));
+    QCOMPARE(mw::printing::FormatAmount(52000 + 1500.5, '.', ','), QString("53,500.50"));
+    QCOMPARE(mw::printing::FormatAmount(-250, '.', ','), QString("-250.00"));
+    QCOMPARE(mw::printing::FormatAmount(1234567.891, '.', ','), QString("1,234,567.89"));
+    QCOMPARE(mw::printing::FormatAmount(-0.001, '.', ','), QString("0.00"));
+    QCOMPARE(mw::printing::FormatAmount(1234.5, ',', '.'), QString("1.234,50"));
+  }
+
+  void totalIncomeAddsNineteenFieldsAndNoDeductions() {
+    Add("income", {{"matter", "Smith"}, {"salary", "52000"}, {"bonus", "1500.5"}, {"fedtax", "9999"},
+                   {"emphousoth", "-3"}});
+    TTzDbf income;
+    Open(income, "income");
+    QVERIFY(sc::FindMatter(income, "Smith"));
+    QCOMPARE(mw::printing::TotalIncome(income), 53497.5);
+  }
+
+  void marksAreSetAfreshForEachMatter() {
+    Add("family", {{"matter", "A"}, {"divsep", "divorced"}, {"custody", "Joint"}, {"resid", "N/A"}});
+    Add("family", {{"matter", "B"}, {"divsep", ""}, {"custody", "Wife"}});
+    Add("support", {{"matter", "A"}, {"paymade", "pursuant to court order or judgment"}, {"presper", "N/A"},
+                    {"dayof", "month"}});
+    auto general = General("A");
+    general->Edit();
+    general->FieldByName("explisted")->SetAsString("daily");
+    general->Post();
+    mw::report::ReportEngine engine;
+    TTzDbf family, support;
+    Open(family, "family");
+    Open(support, "support");
+    QVERIFY(sc::FindMatter(family, "A"));
+    sc::InstallMatterFilter(support, [] { return std::string("A"); });
+    support.First();
+    mw::printing::SetMarks(engine, *general, family, &support);
+    QStringList set;
+    for (auto it = engine.Parameters().begin(); it != engine.Parameters().end(); ++it) {
+      if (it.value() == "X") set << it.key();
+    }
+    set.sort();
+    QCOMPARE(set, (QStringList{"r_cust3", "r_div", "r_occ4", "r_pymts2", "r_wm6"}));
+    QVERIFY(sc::FindMatter(family, "B"));
+    support.Close();
+    mw::printing::SetMarks(engine, *general, family, nullptr);
+    set.clear();
+    for (auto it = engine.Parameters().begin(); it != engine.Parameters().end(); ++it) {
+      if (it.value() == "X") set << it.key();
+    }
+    QCOMPARE(set, QStringList{"r_cust2"});
+  }
+
+  void printingCreatesTheMissingRecordsOnce() {
+    auto general = General("Jones");
+    const QString pdf = dir_->path() + "/a.pdf";
+    auto r = Print(*general, "Jones", pdf);
+    QVERIFY2(r.ran && r.output_ok, qPrintable(r.failure));
+    r = Print(*general, "Jones", pdf);
+    QVERIFY(r.ran);
+    QCOMPARE(Count("family", "Jones"), 1u);
+    QCOMPARE(Count("income", "Jones"), 1u);
+    QCOMPARE(Count("cash", "Jones"), 0u);  // schedules get no record
+  }
+
+  void theStatementHoldsOnlyTheMattersRecordsInOrder() {
+    General("Brown");
+    auto general = General("Smith");
+    Add("expenses", {{"matter", "Smith"}, {"etype", "(b) Utilities"}, {"expense", "Fuel oil"}, {"amt", "120"}});
+    Add("expenses", {{"matter", "Smith"}, {"etype", "(a) Housing"}, {"expense", "Rent"}, {"amt", "1500"}});
+    Add("expenses", {{"matter", "Brown"}, {"etype", "(a) Housing"}, {"expense", "Brown's mortgage"}, {"amt", "9"}});
+    Add("expenses",
+        {{"matter", "Smith"}, {"etype", "(a) Housing"}, {"expense", "Condominium charges"}, {"amt", "300"}});
+    Add("cash", {{"matter", "Smith"}, {"location", "Safe deposit box"}, {"amt", "250.25"}});
+    Add("cash", {{"matter", "smith"}, {"location", "Not this matter"}, {"amt", "7"}});
+    Add("ap", {{"matter", "Smith"}, {"debtor", "Deponent"}, {"amount", "100.10"}});
+    Add("income", {{"matter", "Smith"}, {"salary", "52000"}, {"bonus", "1500.5"}});
+    const QString pdf = dir_->path() + "/s.pdf";
+    auto r = Print(*general, "Smith", pdf);
+    QVERIFY2(r.ran && r.output_ok, qPrintable(r.failure));
+    const QString text = PdfText(pdf);
+    QVERIFY(text.contains("Safe deposit box"));
+    QVERIFY(!text.contains("Not this matter"));
+    QVERIFY(!text.contains("Brown's mortgage"));
+    QVERIFY(text.contains("53,500.50"));
+    QVERIFY(text.contains("NET WORTH"));
+    QVERIFY(text.contains("150.15"));  // 250.25 of assets less 100.10 of liabilities
+    const int condo = text.indexOf("Condominium charges"), rent = text.indexOf("Rent"),
+              fuel = text.indexOf("Fuel oil");
+    QVERIFY(condo > 0 && rent > 0 && fuel > 0);
+    QVERIFY2(condo < rent && rent < fuel, "expenses by category, then by item");
+  }
+
+  void aMissingReportProjectPrintsNothing() {
+    auto general = General("Smith");
+    QTemporaryDir empty;
+    const QString pdf = dir_->path() + "/none.pdf";
+    auto r = Print(*general, "Smith", pdf, empty.path().toStdString() + "/");
+    QVERIFY(!r.ran);
+    QVERIFY(r.failure.startsWith("The following reporting project does not exist:"));
+    QVERIFY(!QFile::exists(pdf));
+  }
+};
+
+}  // namespace
+
+QTEST_MAIN(PrintingTest)
+#include "printing_test.moc"
