@@ -20,5 +20,10 @@ int CmdDelete(const Args& args);
 int CmdRecall(const Args& args);
 int CmdImport(const Args& args);
 int CmdEval(const Args& args);
+int CmdIndex(const Args& args);
+int CmdTags(const Args& args);
+int CmdSeek(const Args& args);
+int CmdCheck(const Args& args);
+int CmdReindex(const Args& args);
 
 }  // namespace mw::tool

@@ -6,6 +6,8 @@
 #include "args.h"
 #include "commands.h"
 #include "dbf/engine.h"
+#include "index/index_open.h"
+#include "index/order.h"
 #include "memo_io.h"
 #include "platform/codepage.h"
 #include "session.h"
@@ -18,22 +20,26 @@ struct DumpOptions {
   std::string table;
   bool all = false;
   bool json = false;
+  std::string order;  // tag name; empty: record order
 };
 
 DumpOptions ParseDumpArgs(const Args& args) {
   DumpOptions o;
-  for (const std::string& a : args) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
     if (a == "--all") {
       o.all = true;
     } else if (a == "--json") {
       o.json = true;
+    } else if (a == "--order" && i + 1 < args.size()) {
+      o.order = args[++i];
     } else if (a.rfind("--", 0) == 0 || !o.table.empty()) {
-      throw ToolError("usage: dump TABLE [--all] [--json]");
+      throw ToolError("usage: dump TABLE [--all] [--order TAG] [--json]");
     } else {
       o.table = a;
     }
   }
-  if (o.table.empty()) throw ToolError("usage: dump TABLE [--all] [--json]");
+  if (o.table.empty()) throw ToolError("usage: dump TABLE [--all] [--order TAG] [--json]");
   return o;
 }
 
@@ -120,6 +126,10 @@ int CmdDump(const Args& args) {
   DumpOptions o = ParseDumpArgs(args);
   OpenTable(o.table, true);
   dbf::Table& t = CurrentTableOrDie();
+  if (!o.order.empty()) {
+    index::SetIndexTo();
+    index::SetOrderToTag(platform::Utf8ToAnsi(o.order));
+  }
   dbf::SetIgnoreDel(!o.all);
   if (!o.json) PrintCsvHeader(t, o.all);
   for (dbf::GoTop(); !dbf::dEOF(); dbf::SKIP(1)) {

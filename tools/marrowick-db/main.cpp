@@ -28,14 +28,17 @@ constexpr Command kCommands[] = {
     {"create", mw::tool::CmdCreate},   {"info", mw::tool::CmdInfo},       {"dump", mw::tool::CmdDump},
     {"append", mw::tool::CmdAppend},   {"replace", mw::tool::CmdReplace}, {"delete", mw::tool::CmdDelete},
     {"recall", mw::tool::CmdRecall},   {"import", mw::tool::CmdImport},   {"eval", mw::tool::CmdEval},
-    {"datadir", mw::tool::CmdDataDir},
+    {"datadir", mw::tool::CmdDataDir}, {"index", mw::tool::CmdIndex},     {"tags", mw::tool::CmdTags},
+    {"seek", mw::tool::CmdSeek},       {"check", mw::tool::CmdCheck},     {"reindex", mw::tool::CmdReindex},
 };
 
 constexpr char kUsage[] =
     "usage: marrowick-db [--config FILE] COMMAND ...\n"
     "  create TABLE FIELD...            FIELD is name,type,length,decimals\n"
     "  info TABLE                       header, fields, memo and index flags\n"
-    "  dump TABLE [--all] [--json]      records as CSV (or JSON lines); --all adds deleted ones\n"
+    "  dump TABLE [--all] [--order TAG] [--json]\n"
+    "                                   records as CSV (or JSON lines); --all adds deleted ones;\n"
+    "                                   --order: in the key order of a tag of the production index\n"
     "  append TABLE NAME=VALUE...       one record, under the append lock\n"
     "  replace TABLE RECNO NAME=VALUE...\n"
     "  delete TABLE RECNO\n"
@@ -43,6 +46,11 @@ constexpr char kUsage[] =
     "  import TABLE FILE|-              append every row of a CSV file (header row of field names)\n"
     "  eval TABLE EXPR [--recno N]      evaluate a key expression on a record (default: the first)\n"
     "  datadir                          the data directory of qmk.ini and info for each table\n"
+    "  index TABLE TAGLINE [FORLINE]... build the production index (\"NAME,F,T,expr\", then a FOR line)\n"
+    "  tags TABLE                       the production index's tags as IndexList lines\n"
+    "  seek TABLE TAG TEXT [--exact]    Find (FindExact) in a tag: the record number, or \"not found\" (exit 1)\n"
+    "  check TABLE                      verify the table, its memos and every tag; exit 1 with each fault\n"
+    "  reindex TABLE                    rebuild the production index from its own definitions\n"
     "Values are UTF-8; dates YYYY-MM-DD, logicals T or F, numbers with a point.\n";
 
 int Run(const std::vector<std::string>& argv) {
