@@ -1,0 +1,234 @@
+// Key maintenance and seeks on a shared table, each beside SQLite doing the
+// same work in the same run:
+//   keys_append/*  appends to a table with three tags (matter unique,
+//                  etype + expense, recno()); ours in shared mode, each
+//                  append under its own append lock with its keys added
+//                  under the index semaphore; SQLite: the same three
+//                  indexes, one transaction per row, journal_mode=WAL,
+//                  synchronous=OFF
+//   keys_seek/*    FindExact on the matter tag for random existing matters;
+//                  SQLite: a prepared point query on its unique index
+// Sizes: --appends=N rows and seeks (default 100000); files go to
+// --dir=DIR (default $TMPDIR or /tmp).
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "dbf/datetext.h"
+#include "dbf/engine.h"
+#include "dbf/error.h"
+#include "dbf/lock.h"
+#include "dbf/recordcodec.h"
+#include "index/index_build.h"
+#include "index/order.h"
+#include "platform/locale.h"
+
+namespace {
+
+using namespace mw;
+
+struct Sizes {
+  int64_t rows = 100000;
+  std::string dir;
+};
+Sizes g_sizes;
+
+const char* const kTypes[] = {"(a) Housing", "(b) Utilities", "(c) Food", "(d) Clothing", "(e) Laundry",
+                              "(f) Insurance", "(g) Unreimbursed medical", "(h) Household maintenance"};
+
+struct Row {
+  std::string matter, etype, expense;
+  double amt;
+};
+
+// Rows with distinct matters in random order.
+const std::vector<Row>& Rows() {
+  static std::vector<Row> rows;
+  if (!rows.empty()) return rows;
+  std::mt19937 rng(2026);
+  std::vector<int64_t> ids(static_cast<size_t>(g_sizes.rows));
+  for (size_t i = 0; i < ids.size(); ++i) ids[i] = static_cast<int64_t>(i);
+  std::shuffle(ids.begin(), ids.end(), rng);
+  for (int64_t id : ids) {
+    char matter[40], expense[40];
+    std::snprintf(matter, sizeof matter, "Matter %08lld", static_cast<long long>(id));
+    std::snprintf(expense, sizeof expense, "Expense item %07u", static_cast<unsigned>(rng() % 5000000));
+    rows.push_back(Row{matter, kTypes[rng() % 8], expense, static_cast<double>(rng() % 100000) / 100});
+  }
+  return rows;
+}
+
+std::string Path(const std::string& name) { return g_sizes.dir + "/" + name; }
+
+const dbf::FieldDef& Def(const char* name) {
+  return dbf::CurrentTable()->fields.at(static_cast<size_t>(dbf::FieldNo(name) - 1));
+}
+
+void RemoveFiles() {
+  std::error_code ec;
+  for (const char* f : {"keys_bench.dbf", "keys_bench.MDX", "keys_bench.@S@", "keys_bench.sqlite",
+                        "keys_bench.sqlite-wal", "keys_bench.sqlite-shm"}) {
+    std::filesystem::remove(Path(f), ec);
+  }
+}
+
+bool g_ours_ready = false;
+sqlite3* g_db = nullptr;
+
+void AppendOurs(benchmark::State& state) {
+  const std::vector<Row>& rows = Rows();
+  for (auto _ : state) {
+    state.PauseTiming();
+    dbf::CloseAll();
+    RemoveFiles();
+    const std::string table = Path("keys_bench.dbf");
+    if (!dbf::CreateDbf(table, {{"matter", 'C', 50, 0}, {"etype", 'C', 25, 0}, {"expense", 'C', 50, 0},
+                                {"amt", 'N', 12, 2}}) ||
+        !dbf::Select(1) || !dbf::USE(table) ||
+        !index::MakeIndex({{"MATTER", "matter", "", false, true}, {"ETYPE", "etype + expense", "", false, false},
+                           {"RAW", "recno()", "", false, false}}) ||
+        !index::SetIndexTo()) {
+      return state.SkipWithError(("setup failed: " + dbf::LastMessage()).c_str());
+    }
+    uint8_t* buf = dbf::FieldBuffer();
+    state.ResumeTiming();
+    for (const Row& r : rows) {
+      if (!dbf::ALock()) return state.SkipWithError("append lock failed");
+      dbf::ClearRecord();
+      dbf::SetFieldText(Def("MATTER"), buf, r.matter);
+      dbf::SetFieldText(Def("ETYPE"), buf, r.etype);
+      dbf::SetFieldText(Def("EXPENSE"), buf, r.expense);
+      dbf::SetFieldNumber(Def("AMT"), buf, r.amt);
+      if (!dbf::APPEND()) return state.SkipWithError(("append failed: " + dbf::LastMessage()).c_str());
+      dbf::Unlock();
+    }
+  }
+  g_ours_ready = true;
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(rows.size()));
+}
+
+void AppendSqlite(benchmark::State& state) {
+  const std::vector<Row>& rows = Rows();
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (g_db != nullptr) sqlite3_close(g_db);
+    g_db = nullptr;
+    std::error_code ec;
+    for (const char* f : {"keys_bench.sqlite", "keys_bench.sqlite-wal", "keys_bench.sqlite-shm"}) {
+      std::filesystem::remove(Path(f), ec);
+    }
+    if (sqlite3_open(Path("keys_bench.sqlite").c_str(), &g_db) != SQLITE_OK) {
+      return state.SkipWithError("cannot open SQLite");
+    }
+    sqlite3_exec(g_db,
+                 "PRAGMA journal_mode=WAL; PRAGMA synchronous=OFF;"
+                 "CREATE TABLE expenses(matter TEXT, etype TEXT, expense TEXT, amt REAL, recno INTEGER);"
+                 "CREATE UNIQUE INDEX by_matter ON expenses(matter);"
+                 "CREATE INDEX by_type ON expenses(etype || expense);"
+                 "CREATE INDEX by_recno ON expenses(recno);",
+                 nullptr, nullptr, nullptr);
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_prepare_v2(g_db, "INSERT INTO expenses VALUES (?, ?, ?, ?, ?)", -1, &insert, nullptr);
+    state.ResumeTiming();
+    int64_t recno = 0;
+    for (const Row& r : rows) {
+      sqlite3_bind_int64(insert, 5, ++recno);
+      sqlite3_bind_text(insert, 1, r.matter.c_str(), -1, SQLITE_STATIC);
+      sqlite3_bind_text(insert, 2, r.etype.c_str(), -1, SQLITE_STATIC);
+      sqlite3_bind_text(insert, 3, r.expense.c_str(), -1, SQLITE_STATIC);
+      sqlite3_bind_double(insert, 4, r.amt);
+      if (sqlite3_step(insert) != SQLITE_DONE) {
+        sqlite3_finalize(insert);
+        return state.SkipWithError(sqlite3_errmsg(g_db));
+      }
+      sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(rows.size()));
+}
+
+// The matters to look for, in an order unrelated to the table's.
+std::vector<std::string> SeekKeys() {
+  std::vector<std::string> keys;
+  for (const Row& r : Rows()) keys.push_back(r.matter);
+  std::shuffle(keys.begin(), keys.end(), std::mt19937(7));
+  return keys;
+}
+
+void SeekOurs(benchmark::State& state) {
+  if (!g_ours_ready) return state.SkipWithError("keys_append/ours did not run");
+  const std::vector<std::string> keys = SeekKeys();
+  dbf::Select(1);
+  for (auto _ : state) {
+    for (const std::string& k : keys) {
+      if (!index::FindExact(k)) return state.SkipWithError(("not found: " + k).c_str());
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(keys.size()));
+}
+
+void SeekSqlite(benchmark::State& state) {
+  if (g_db == nullptr) return state.SkipWithError("keys_append/sqlite did not run");
+  const std::vector<std::string> keys = SeekKeys();
+  sqlite3_stmt* query = nullptr;
+  sqlite3_prepare_v2(g_db, "SELECT rowid FROM expenses WHERE matter = ?", -1, &query, nullptr);
+  for (auto _ : state) {
+    for (const std::string& k : keys) {
+      sqlite3_bind_text(query, 1, k.c_str(), -1, SQLITE_STATIC);
+      if (sqlite3_step(query) != SQLITE_ROW) {
+        sqlite3_finalize(query);
+        return state.SkipWithError(("not found: " + k).c_str());
+      }
+      benchmark::DoNotOptimize(sqlite3_column_int64(query, 0));
+      sqlite3_reset(query);
+    }
+  }
+  sqlite3_finalize(query);
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(keys.size()));
+}
+
+void ParseSizes(int* argc, char** argv) {
+  const char* tmp = std::getenv("TMPDIR");
+  g_sizes.dir = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
+  int kept = 1;
+  for (int i = 1; i < *argc; ++i) {
+    const std::string a = argv[i];
+    if (a.rfind("--appends=", 0) == 0) {
+      g_sizes.rows = std::stoll(a.substr(10));
+    } else if (a.rfind("--records=", 0) == 0) {
+      // the build benchmarks' size
+    } else if (a.rfind("--dir=", 0) == 0) {
+      g_sizes.dir = a.substr(6);
+    } else {
+      argv[kept++] = argv[i];
+    }
+  }
+  *argc = kept;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ParseSizes(&argc, argv);
+  dbf::DateStartup(platform::DefaultLocale(), 2026);
+  dbf::SetReportErrors(false);
+  auto once = [](benchmark::internal::Benchmark* b) { b->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime(); };
+  once(benchmark::RegisterBenchmark("keys_append/ours", AppendOurs));
+  once(benchmark::RegisterBenchmark("keys_append/sqlite", AppendSqlite));
+  once(benchmark::RegisterBenchmark("keys_seek/ours", SeekOurs));
+  once(benchmark::RegisterBenchmark("keys_seek/sqlite", SeekSqlite));
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  dbf::ShutdownEngine();
+  if (g_db != nullptr) sqlite3_close(g_db);
+  RemoveFiles();
+  return 0;
+}
