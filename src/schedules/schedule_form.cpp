@@ -32,10 +32,14 @@ QLabel* Heading(const QString& text, QWidget* parent) {
 }
 
 // The index shows a schedule by its caption up to the explanation in
-// brackets ("Vehicles"); the whole caption is its tool tip.
-QString IndexText(const std::string& caption) {
+// brackets ("Vehicles"), unless an earlier one reads so already ("Other"):
+// then by the beginning of its caption.  The whole caption is its tool tip.
+QString IndexText(const std::string& caption, const QListWidget* index) {
   const size_t bracket = caption.find(" (");
-  return QString::fromStdString(bracket == std::string::npos ? caption : caption.substr(0, bracket));
+  const QString text = QString::fromStdString(caption.substr(0, bracket));
+  if (index->findItems(text, Qt::MatchExactly).isEmpty()) return text;
+  const QString whole = QString::fromStdString(caption);
+  return whole.size() <= 40 ? whole : whole.left(39) + QChar(0x2026);
 }
 
 }  // namespace
@@ -88,7 +92,7 @@ void TScheduleForm::BuildUi(const std::vector<ScheduleDef>& schedules) {
     column_layout->addWidget(panel);
     panels_.push_back(panel);
     anchors_.push_back(anchor != nullptr ? anchor : panel);
-    auto* item = new QListWidgetItem(IndexText(def.caption), list_);
+    auto* item = new QListWidgetItem(IndexText(def.caption, list_), list_);
     item->setToolTip(QString::fromStdString(def.caption));
     list_rows_.push_back(list_->row(item));
   }

@@ -1,5 +1,6 @@
 #include "schedules/schedule_panel.h"
 
+#include <algorithm>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -18,7 +19,12 @@ namespace mw::schedules {
 namespace {
 
 constexpr int kLabelWidth = 230;
-constexpr int kWideBox = 380;
+
+// The width of a box for chars characters, at most that of a 50-character
+// text, which memos share.
+int BoxWidth(const QWidget* box, int chars) {
+  return box->fontMetrics().averageCharWidth() * std::min(chars, 51) + 14;
+}
 
 bool Editing(const dataset::TTzDbf& ds) {
   return ds.State() == dataset::TDataSetState::dsEdit || ds.State() == dataset::TDataSetState::dsInsert;
@@ -105,7 +111,7 @@ QWidget* TSchedulePanel::MakeBox(const ScheduleField& f) {
     memo->SetDataSource(source_);
     memo->SetDataField(name);
     memo->setTabChangesFocus(true);
-    memo->setFixedSize(kWideBox, memo->fontMetrics().lineSpacing() * 3 + 12);
+    memo->setFixedSize(BoxWidth(memo, 51), memo->fontMetrics().lineSpacing() * 3 + 12);
     boxes_.push_back(memo);
     return memo;
   }
@@ -113,9 +119,9 @@ QWidget* TSchedulePanel::MakeBox(const ScheduleField& f) {
   edit->setObjectName(name);
   edit->SetDataSource(source_);
   edit->SetDataField(name);
-  // Room for the field's width (numbers: their picture), at most a wide box.
+  // Room for the field's width (numbers: their picture).
   const int chars = type == 'N' ? width + 2 : width + 1;
-  edit->setFixedWidth(std::min(kWideBox, edit->fontMetrics().averageCharWidth() * chars + 14));
+  edit->setFixedWidth(BoxWidth(edit, chars));
   boxes_.push_back(edit);
   return edit;
 }

@@ -92,6 +92,9 @@ std::vector<Group> SupportGroups() {
   };
 }
 
+// Wording too long for one line wraps across the whole row.
+bool IsLong(const Part& part) { return part.kind == Part::kText && part.text.size() > 90; }
+
 QWidget* MakeEdit(const Part& part, controls::TTzDataSource* source, QWidget* parent) {
   auto* edit = new controls::TTzEdit(parent);
   edit->setObjectName(part.field);
@@ -108,20 +111,24 @@ QWidget* MakePart(const Part& part, controls::TTzDataSource* source, QWidget* pa
   switch (part.kind) {
     case Part::kText: {
       auto* label = new QLabel(part.text, parent);
-      label->setWordWrap(part.text.size() > 90);
+      label->setWordWrap(IsLong(part));
       return label;
     }
     case Part::kNumber:
     case Part::kLine:
       return MakeEdit(part, source, parent);
     case Part::kChoice: {
+      // The choice reads as part of its sentence: its title, then its
+      // entries side by side, without a frame.
       auto* choice = new controls::TTzRadioGroup(parent);
       choice->setObjectName(part.field);
-      choice->setTitle(part.text);
+      choice->setAccessibleName(part.text.trimmed());
       choice->SetItems(part.items);
       choice->SetColumns(static_cast<int>(part.items.size()));
       choice->SetDataSource(source);
       choice->SetDataField(part.field);
+      choice->setStyleSheet("QGroupBox { border: none; margin: 0; padding: 0; }");
+      choice->layout()->setContentsMargins(0, 0, 0, 0);
       return choice;
     }
     case Part::kMemo: {
@@ -141,16 +148,27 @@ QWidget* MakePart(const Part& part, controls::TTzDataSource* source, QWidget* pa
 
 void BuildSupportGroups(controls::TTzDataSource* source, QWidget* parent, QBoxLayout* layout) {
   for (const Group& g : SupportGroups()) {
-    auto* group = new QGroupBox(g.title, parent);
+    auto* group = new QGroupBox(parent);
     group->setObjectName(g.name);
     auto* rows = new QVBoxLayout(group);
+    auto* title = new QLabel(g.title, group);
+    title->setObjectName("Title");
+    QFont bold = title->font();
+    bold.setBold(true);
+    title->setFont(bold);
+    rows->addWidget(title);
     for (const Row& row : g.rows) {
       auto* line = new QHBoxLayout;
       bool stretches = false;
       for (const Part& part : row) {
-        QWidget* w = MakePart(part, source, group);
-        stretches = stretches || part.kind == Part::kMemo;
-        line->addWidget(w, part.kind == Part::kMemo ? 1 : 0);
+        if (part.kind == Part::kChoice && !part.text.trimmed().isEmpty()) {
+          auto* title = new QLabel(part.text.trimmed(), group);
+          title->setObjectName(QString(part.field) + "Title");
+          line->addWidget(title);
+        }
+        const bool stretch = part.kind == Part::kMemo || IsLong(part);
+        line->addWidget(MakePart(part, source, group), stretch ? 1 : 0);
+        stretches = stretches || stretch;
       }
       if (!stretches) line->addStretch(1);
       rows->addLayout(line);

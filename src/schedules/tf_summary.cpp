@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "app/datapath.h"
@@ -126,9 +127,13 @@ void TF_Summary::done(int result) {
 
 bool TF_Summary::eventFilter(QObject* watched, QEvent* event) {
   // Leaving the box for another control, not the window losing the focus.
+  // The check runs once the focus has arrived in the next control, so that
+  // the message box does not interrupt the move.
   if (watched == date_box_ && event->type() == QEvent::FocusOut) {
     const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-    if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) TzEdit1Exit();
+    if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+      QTimer::singleShot(0, this, &TF_Summary::TzEdit1Exit);
+    }
   }
   return QDialog::eventFilter(watched, event);
 }

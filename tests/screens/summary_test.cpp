@@ -17,9 +17,11 @@ class SummaryTest : public QObject, public mw::testing::ScheduleFixture {
   using Step = std::function<void(TF_Summary*)>;
   void Summary(Step step = nullptr) { Run<TF_Summary>(&mw::app::TF_Main::Summary1Click, step); }
 
+  // The focus leaves the box; the check follows once the focus has moved.
   static void Leave(QWidget* box, Qt::FocusReason reason = Qt::TabFocusReason) {
     QFocusEvent out(QEvent::FocusOut, reason);
     QApplication::sendEvent(box, &out);
+    QCoreApplication::processEvents();
   }
 
  private slots:
