@@ -55,7 +55,7 @@ void TF_Family::BuildUi() {
   layout->addWidget(head);
   layout->addWidget(scroll, 1);
   layout->addWidget(buttons);
-  resize(940, 700);
+  resize(940, 680);
 }
 
 // Ages, dates, children and custody: above the scrolling panel.

@@ -59,6 +59,8 @@ QScrollArea* Panel(QWidget* page, const char* name, QWidget* parent) {
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // A click on the panel or on Calc leaves the focus in the box being typed in.
+  scroll->setFocusPolicy(Qt::NoFocus);
   scroll->setWidget(page);
   return scroll;
 }
