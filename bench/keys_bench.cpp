@@ -6,8 +6,12 @@
 //                  under the index semaphore; SQLite: the same three
 //                  indexes, one transaction per row, journal_mode=WAL,
 //                  synchronous=OFF
-//   keys_seek/*    FindExact on the matter tag for random existing matters;
-//                  SQLite: a prepared point query on its unique index
+//   keys_seek/*    FindExact on the matter tag for random existing matters,
+//                  the table shared (each search registers as a reader in
+//                  the semaphore file); SQLite: a prepared point query on
+//                  its unique index
+//   keys_seek_excl/*  the same with the table opened exclusively (no
+//                  semaphore), beside the same SQLite queries
 // Sizes: --appends=N rows and seeks (default 100000); files go to
 // --dir=DIR (default $TMPDIR or /tmp).
 #include <benchmark/benchmark.h>
@@ -162,10 +166,16 @@ std::vector<std::string> SeekKeys() {
   return keys;
 }
 
-void SeekOurs(benchmark::State& state) {
+void SeekOurs(benchmark::State& state, bool exclusive) {
   if (!g_ours_ready) return state.SkipWithError("keys_append/ours did not run");
   const std::vector<std::string> keys = SeekKeys();
   dbf::Select(1);
+  if (exclusive) {
+    dbf::USE("");
+    if (!dbf::USE(Path("keys_bench.dbf") + " EXCLUSIVE") || !index::SetIndexTo()) {
+      return state.SkipWithError("cannot reopen the table exclusively");
+    }
+  }
   for (auto _ : state) {
     for (const std::string& k : keys) {
       if (!index::FindExact(k)) return state.SkipWithError(("not found: " + k).c_str());
@@ -222,8 +232,10 @@ int main(int argc, char** argv) {
   auto once = [](benchmark::internal::Benchmark* b) { b->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime(); };
   once(benchmark::RegisterBenchmark("keys_append/ours", AppendOurs));
   once(benchmark::RegisterBenchmark("keys_append/sqlite", AppendSqlite));
-  once(benchmark::RegisterBenchmark("keys_seek/ours", SeekOurs));
+  once(benchmark::RegisterBenchmark("keys_seek/ours", SeekOurs, false));
   once(benchmark::RegisterBenchmark("keys_seek/sqlite", SeekSqlite));
+  once(benchmark::RegisterBenchmark("keys_seek_excl/ours", SeekOurs, true));
+  once(benchmark::RegisterBenchmark("keys_seek_excl/sqlite", SeekSqlite));
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -388,6 +388,7 @@ bool OpenInto(IndexArea& ia, dbf::Table& t, const std::string& path) {
   file->name = path;
   file->shared = shared;
   file->cache = &Path();
+  file->keep_pages = true;
   int rc = platform::CurrentEnv()->OpenFile(
       path, t.read_only ? platform::Access::kReadOnly : platform::Access::kReadWrite,
       shared ? platform::Share::kDenyNone : platform::Share::kExclusive, platform::Disposition::kOpenExisting,

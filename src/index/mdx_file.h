@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "index/mdx_format.h"
 #include "platform/env.h"
@@ -34,6 +35,12 @@ class MdxFile {
   bool header_changed = false;
   bool shared = false;  // opened deny-none for other processes
   PageCache* cache = nullptr;
+  // Copies of pages read, kept while nobody else can have changed them: the
+  // shared-access protocol empties it when another process wrote, and our
+  // own writes go through it.  Only an open index (not a build) uses it.
+  bool keep_pages = false;
+  std::unordered_map<uint32_t, std::array<uint8_t, mdx::kPageSize>> pages;
+  void ForgetPages() { pages.clear(); }
 
   // "<file> [tag: <name>]", the description in messages.
   std::string Describe(const std::string& tag_name) const { return name + " [tag: " + tag_name + "]"; }

@@ -187,6 +187,8 @@ bool SettleOnVisibleEntry(OpenTag& tag, bool* at_end) {
   const int slot = dbf::SelectedArea();
   *at_end = false;
   for (;;) {
+    // A record another process appended since we last looked at the size.
+    if (tag.recno > a.table->rec_count) dbf::internal::RefreshCount(*a.table);
     if (!dbf::internal::ReadRecord(a, tag.recno)) return false;
     if (dbf::internal::Visible(a, slot)) return true;
     const int s = StepForward(tag);
@@ -216,7 +218,7 @@ bool FindKey(const std::string& text_in, bool exact) {
   WorkArea& a = Cur();
   ReadRegistration read(ia->area());
   TakeInIndexChanges(ia->area());
-  dbf::internal::RefreshCount(*t);
+  if (t->rec_count == 0) dbf::internal::RefreshCount(*t);
   bool found = false;
   bool stay = false;
   if (!TagHoldsNothing(tag, *t)) {

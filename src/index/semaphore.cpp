@@ -31,6 +31,10 @@ struct AreaState {
   uint16_t last_seen = 0;
   int read_registrations = 0;
   int lock_registrations = 0;
+  int area = 0;
+  // The change counter was compared when the registration began; nobody
+  // can write until it ends.
+  bool counter_checked = false;
 };
 
 std::array<AreaState, dbf::kWorkAreas + 1>& States() {
@@ -235,6 +239,7 @@ bool LoginUnderTableLock(AreaState& s) {
 bool Login(int area, dbf::Table& t) {
   AreaState& s = States()[static_cast<size_t>(area)];
   s = AreaState{};
+  s.area = area;
   s.path = SemaphoreFileName(t.file_name);
   if (!LockTableByte(t, s.path, SemaphoreAction::kLogin)) return false;
   bool ok = false;
@@ -276,19 +281,33 @@ void Logout(int area, dbf::Table& t) {
   UnlockTableByte(t, area);
 }
 
+// Another process wrote since we last looked: forget what we hold of the
+// index and read its anchors again.
+void TakeInChange(AreaState& s, uint16_t counter) {
+  if (counter == s.last_seen) return;
+  s.last_seen = counter;
+  Path().Forget();
+  if (IndexArea* ia = IndexAreaOf(s.area); ia != nullptr && ia->file) ia->file->ForgetPages();
+  ReadAnchorNodes(s.area);
+}
+
 bool IncRead(AreaState& s) {
   const SemaphoreAction action = SemaphoreAction::kIncRead;
   if (s.read_nesting > 0 || s.region_held || s.registered) {
     ++s.read_nesting;
     return true;
   }
-  if (!UpdateUnderRegion(s, action, [](SemaphoreRecord& r) {
+  uint16_t counter = 0;
+  if (!UpdateUnderRegion(s, action, [&counter](SemaphoreRecord& r) {
         if (r.readers < kMaxReaders) ++r.readers;
+        counter = r.counter;
       })) {
     return false;
   }
   s.registered = true;
   ++s.read_nesting;
+  TakeInChange(s, counter);
+  s.counter_checked = true;
   return true;
 }
 
@@ -300,6 +319,7 @@ bool DecRead(AreaState& s) {
   }
   if (--s.read_nesting != 0 || s.region_held || !s.registered) return true;
   s.registered = false;
+  s.counter_checked = false;
   return UpdateUnderRegion(s, action, [](SemaphoreRecord& r) {
     if (r.readers > 0) --r.readers;
   });
@@ -335,6 +355,7 @@ bool LockSemaphore(AreaState& s) {
       }
       s.region_held = true;
       ++s.write_nesting;
+      TakeInChange(s, r.counter);
       return true;
     }
     UnlockRegion(s, action);
@@ -451,11 +472,11 @@ bool SetLockSemaphoreProc(int area, bool enter) {
 bool TakeInIndexChanges(int area) {
   AreaState* s = Active(area);
   if (s == nullptr) return false;
+  // Inside a registration that compared the counter nobody else can write.
+  if (s->region_held || (s->registered && s->counter_checked)) return false;
   SemaphoreRecord r;
   if (ReadRecord(*s->file, &r) != 0 || r.counter == s->last_seen) return false;
-  s->last_seen = r.counter;
-  Path().Forget();
-  ReadAnchorNodes(area);
+  TakeInChange(*s, r.counter);
   return true;
 }
 
