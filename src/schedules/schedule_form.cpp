@@ -56,6 +56,23 @@ QSize ScreenSize(const QWidget* widget, QSize wanted) {
   return wanted.boundedTo(room);
 }
 
+QScrollArea* MakeScrollBox(QWidget* column, QWidget* parent) {
+  auto* scroll = new QScrollArea(parent);
+  scroll->setObjectName("ScrollBox1");
+  scroll->setWidget(column);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  return scroll;
+}
+
+QPushButton* MakeCloseButton(QDialog* dialog) {
+  auto* close = new QPushButton("Close", dialog);
+  close->setObjectName("CloseButton");
+  close->setAutoDefault(false);
+  QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::accept);
+  return close;
+}
+
 TScheduleForm::TScheduleForm(const std::vector<ScheduleDef>& schedules, const QString& caption_prefix,
                              MatterSource matter, QWidget* parent)
     : QDialog(parent), caption_prefix_(caption_prefix), matter_(std::move(matter)) {
@@ -98,19 +115,11 @@ void TScheduleForm::BuildUi(const std::vector<ScheduleDef>& schedules) {
   }
   column_layout->addStretch(1);
 
-  scroll_ = new QScrollArea(this);
-  scroll_->setObjectName("ScrollBox1");
-  scroll_->setWidget(column);
-  scroll_->setWidgetResizable(true);
-  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-
+  scroll_ = MakeScrollBox(column, this);
   auto* status = new QLabel(kScheduleStatusText, this);
   status->setObjectName("StatusText");
   status->setFrameShape(QFrame::StyledPanel);
-  auto* close = new QPushButton("Close", this);
-  close->setObjectName("CloseButton");
-  close->setAutoDefault(false);
-  connect(close, &QPushButton::clicked, this, &QDialog::accept);
+  QPushButton* close = MakeCloseButton(this);
 
   auto* body = new QHBoxLayout;
   body->addWidget(list_);

@@ -19,6 +19,7 @@
 
 class QLabel;
 class QListWidget;
+class QPushButton;
 class QScrollArea;
 
 namespace mw::dataset {
@@ -86,6 +87,10 @@ class TScheduleForm : public QDialog {
 void ShowScreenModal(QDialog* dialog);
 // A screen's size: as wanted, but inside the available desktop.
 QSize ScreenSize(const QWidget* widget, QSize wanted);
+// The scrolling area of a screen ("ScrollBox1") around its column of boxes.
+QScrollArea* MakeScrollBox(QWidget* column, QWidget* parent);
+// The screen's close button ("CloseButton").
+QPushButton* MakeCloseButton(QDialog* dialog);
 
 // A Forms command's run: create the screen, position its tables, show it
 // modally, close it.

@@ -61,19 +61,10 @@ void TF_Summary::BuildUi() {
   BuildSupportGroups(support_source_, column, column_layout);
   column_layout->addStretch(1);
 
-  scroll_ = new QScrollArea(this);
-  scroll_->setObjectName("ScrollBox1");
-  scroll_->setWidget(column);
-  scroll_->setWidgetResizable(true);
-  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-
-  auto* close = new QPushButton("Close", this);
-  close->setObjectName("CloseButton");
-  close->setAutoDefault(false);
-  connect(close, &QPushButton::clicked, this, &QDialog::accept);
+  scroll_ = MakeScrollBox(column, this);
   auto* bottom = new QHBoxLayout;
   bottom->addStretch(1);
-  bottom->addWidget(close);
+  bottom->addWidget(MakeCloseButton(this));
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(scroll_, 1);
   layout->addLayout(bottom);

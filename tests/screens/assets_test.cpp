@@ -11,18 +11,11 @@
 
 using mw::schedules::TF_Assets;
 using mw::schedules::TSchedulePanel;
-using mw::testing::OnlyMatter;
 using mw::testing::Record;
 
 namespace {
 
-// Each schedule's component, table and identifying box.
-struct Schedule {
-  const char* component;
-  const char* table;
-  const char* ident;
-};
-const Schedule kSchedules[] = {
+const mw::testing::ScheduleCase kSchedules[] = {
     {"t_cash", "cash", "location"},        {"t_check", "checking", "instituton"},
     {"T_Savings", "savings", "instituton"}, {"T_Security", "security", "location"},
     {"T_Other", "othercash", "location"},  {"T_bonds", "bonds", "title"},
@@ -34,19 +27,11 @@ const Schedule kSchedules[] = {
     {"T_jewelry", "jewelry", "location"},  {"T_other2", "other2", "location"},
 };
 
-// A box of the schedule other than its identifying one.
-QWidget* OtherBox(const TSchedulePanel* panel, const char* ident) {
-  for (QWidget* box : panel->Boxes()) {
-    if (box->objectName() != ident) return box;
-  }
-  return nullptr;
-}
-
 class AssetsTest : public QObject, public mw::testing::ScheduleFixture {
   Q_OBJECT
 
   using Step = std::function<void(TF_Assets*)>;
-  void Assets(Step step = nullptr) { Run<TF_Assets>(&mw::app::TF_Main::Assets1Click, step); }
+  void Assets(Step step = [](TF_Assets*) {}) { Run<TF_Assets>(&mw::app::TF_Main::Assets1Click, step); }
   static TSchedulePanel* Panel(TF_Assets* s, const char* component) { return s->Schedule(component); }
 
  private slots:
@@ -60,50 +45,18 @@ class AssetsTest : public QObject, public mw::testing::ScheduleFixture {
       QCOMPARE(s->findChild<QLabel*>("StatusText")->text(),
                QString("   Press + to add a new account. Press - to delete the current account."));
       QCOMPARE(s->Schedules().size(), std::size(kSchedules));
-      for (const Schedule& sc : kSchedules) {
+      for (const auto& sc : kSchedules) {
         QCOMPARE(Panel(s, sc.component)->Table().State(), mw::dataset::TDataSetState::dsInsert);
-        // Every box is bound to a field of its table.
-        for (QWidget* box : Panel(s, sc.component)->Boxes()) {
-          auto* binding = dynamic_cast<mw::controls::TTzFieldBinding*>(box);
-          QVERIFY2(binding != nullptr && binding->Field() != nullptr,
-                   qPrintable(QString(sc.component) + "." + box->objectName()));
-        }
       }
+      CheckBoxesBound(s->Schedules());
     });
     Assets();  // opened again: the records are edited, none added
-    for (const Schedule& sc : kSchedules) {
-      const auto records = Stored(sc.table);
-      QCOMPARE(records.size(), size_t{1});
-      QCOMPARE(records[0].at("matter"), std::string("Smith"));
-      QVERIFY2(OnlyMatter(records[0], sc.table), sc.table);
-    }
+    CheckOneEmptyRecordEach(kSchedules, "Smith");
   }
 
   void aFurtherRecordNeedsItsIdentifyingBox() {
     Start("Smith");
-    Assets();
-    Assets([](TF_Assets* s) {
-      for (const Schedule& sc : kSchedules) {
-        TSchedulePanel* p = Panel(s, sc.component);
-        p->InsertClick();
-        Type(OtherBox(p, sc.ident), "5");
-      }
-    });
-    for (const Schedule& sc : kSchedules) QVERIFY2(Stored(sc.table).size() == 1, sc.table);
-    Assets([](TF_Assets* s) {
-      for (const Schedule& sc : kSchedules) {
-        TSchedulePanel* p = Panel(s, sc.component);
-        p->InsertClick();
-        Type(OtherBox(p, sc.ident), "5");
-        Type(p->Box(sc.ident), "Given");
-      }
-    });
-    for (const Schedule& sc : kSchedules) {
-      const auto records = Stored(sc.table);
-      QVERIFY2(records.size() == 2, sc.table);
-      QCOMPARE(records[1].at(sc.ident), std::string("Given"));
-      QCOMPARE(records[1].at("matter"), std::string("Smith"));
-    }
+    CheckFurtherRecordsNeedTheirBox<TF_Assets>(&mw::app::TF_Main::Assets1Click, kSchedules);
   }
 
   void clearingTheOnlyRecordsIdentifyingBoxKeepsTheStoredRecord() {
@@ -116,7 +69,7 @@ class AssetsTest : public QObject, public mw::testing::ScheduleFixture {
       Type(p->Box("accountnum"), "123");
       s->accept();
     });
-    const auto records = Stored("checking");
+    const auto records = Records("checking");
     QCOMPARE(records.size(), size_t{1});
     QCOMPARE(records[0].at("instituton"), std::string("First Bank"));
     QCOMPARE(records[0].at("accountnum"), std::string());
@@ -136,15 +89,15 @@ class AssetsTest : public QObject, public mw::testing::ScheduleFixture {
       p->NextClick();
       QCOMPARE(p->BoxText("location"), QString("Wallet"));
       QCOMPARE(p->BoxText("amt"), QString("12.5"));
-      ui->confirm_answers = {false};
+      UI().confirm_answers = {false};
       p->DeleteClick();
       QCOMPARE(p->BoxText("location"), QString("Wallet"));
-      ui->confirm_answers = {true};
+      UI().confirm_answers = {true};
       p->DeleteClick();
       QCOMPARE(p->BoxText("location"), QString("Safe"));
-      QCOMPARE(ui->log.count("Confirm: Delete record?"), 2);
+      QCOMPARE(UI().log.count("Confirm: Delete record?"), 2);
     });
-    const auto records = Stored("cash");
+    const auto records = Records("cash");
     QCOMPARE(records.size(), size_t{1});
     QCOMPARE(records[0].at("location"), std::string("Safe"));
   }
@@ -162,7 +115,7 @@ class AssetsTest : public QObject, public mw::testing::ScheduleFixture {
     CreateMatter("Smith");
     Assets([](TF_Assets* s) { QCOMPARE(Panel(s, "t_cash")->BoxText("location"), QString()); });
     std::multiset<std::pair<std::string, std::string>> seen;
-    for (const Record& r : Stored("cash")) seen.insert({r.at("matter"), r.at("location")});
+    for (const Record& r : Records("cash")) seen.insert({r.at("matter"), r.at("location")});
     const std::multiset<std::pair<std::string, std::string>> expected = {
         {" smith", "blank in front"}, {"SMITH", "upper"}, {"smith", "lower"}, {"Smith", ""}};
     QVERIFY(seen == expected);
@@ -178,7 +131,7 @@ class AssetsTest : public QObject, public mw::testing::ScheduleFixture {
       Clear(p->Box("title"));
       Type(p->Box("title"), "Both");
     });
-    const auto records = Stored("realestate");
+    const auto records = Records("realestate");
     QCOMPARE(records.size(), size_t{1});
     QCOMPARE(records[0].at("title"), std::string("Both"));
     QCOMPARE(records[0].at("locassets"), std::string("Vault 9"));

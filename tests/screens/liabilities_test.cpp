@@ -3,17 +3,10 @@
 #include "schedule_fixture.h"
 
 using mw::schedules::TF_Liabilities;
-using mw::schedules::TSchedulePanel;
-using mw::testing::OnlyMatter;
 
 namespace {
 
-struct Schedule {
-  const char* component;
-  const char* table;
-  const char* ident;
-};
-const Schedule kSchedules[] = {
+const mw::testing::ScheduleCase kSchedules[] = {
     {"T_AP", "ap", "debtor"},           {"T_notespayable", "notes", "debtor"}, {"T_InstallAP", "installap", "debtor"},
     {"T_LBroker", "lbroker", "ddate"},  {"T_mortpay", "mortpay", "ddate"},     {"T_taxespay", "taxespay", "desc"},
     {"T_loanslife", "loanslife", "ddate"}, {"T_OtherLiab", "otherliab", "debtor"},
@@ -23,7 +16,7 @@ class LiabilitiesTest : public QObject, public mw::testing::ScheduleFixture {
   Q_OBJECT
 
   using Step = std::function<void(TF_Liabilities*)>;
-  void Liabilities(Step step = nullptr) { Run<TF_Liabilities>(&mw::app::TF_Main::Liabilities1Click, step); }
+  void Liabilities(Step step = [](TF_Liabilities*) {}) { Run<TF_Liabilities>(&mw::app::TF_Main::Liabilities1Click, step); }
 
  private slots:
   void init() { Init(); }
@@ -34,49 +27,17 @@ class LiabilitiesTest : public QObject, public mw::testing::ScheduleFixture {
     Liabilities([](TF_Liabilities* s) {
       QCOMPARE(s->windowTitle(), QString("Liabilities - Smith"));
       QCOMPARE(s->Schedules().size(), std::size(kSchedules));
-      for (TSchedulePanel* p : s->Schedules()) {
-        for (QWidget* box : p->Boxes()) {
-          auto* binding = dynamic_cast<mw::controls::TTzFieldBinding*>(box);
-          QVERIFY(binding != nullptr && binding->Field() != nullptr);
-        }
-      }
+      CheckBoxesBound(s->Schedules());
     });
     Liabilities();
-    for (const Schedule& sc : kSchedules) {
-      const auto records = Stored(sc.table);
-      QCOMPARE(records.size(), size_t{1});
-      QCOMPARE(records[0].at("matter"), std::string("Smith"));
-      QVERIFY2(OnlyMatter(records[0], sc.table), sc.table);
-    }
+    CheckOneEmptyRecordEach(kSchedules, "Smith");
   }
 
   // Brokers, mortgages and insurance loans are identified by their date of
   // incurring debt, taxes by their description, the rest by the debtor.
   void aFurtherRecordNeedsItsIdentifyingBox() {
     Start("Smith");
-    Liabilities();
-    Liabilities([](TF_Liabilities* s) {
-      for (const Schedule& sc : kSchedules) {
-        TSchedulePanel* p = s->Schedule(sc.component);
-        p->InsertClick();
-        for (QWidget* box : p->Boxes()) {
-          if (box->objectName() != sc.ident) Type(box, "7");
-        }
-      }
-    });
-    for (const Schedule& sc : kSchedules) QVERIFY2(Stored(sc.table).size() == 1, sc.table);
-    Liabilities([](TF_Liabilities* s) {
-      for (const Schedule& sc : kSchedules) {
-        TSchedulePanel* p = s->Schedule(sc.component);
-        p->InsertClick();
-        Type(p->Box(sc.ident), "03/04/2005");
-      }
-    });
-    for (const Schedule& sc : kSchedules) {
-      const auto records = Stored(sc.table);
-      QVERIFY2(records.size() == 2, sc.table);
-      QCOMPARE(records[1].at(sc.ident), std::string("03/04/2005"));
-    }
+    CheckFurtherRecordsNeedTheirBox<TF_Liabilities>(&mw::app::TF_Main::Liabilities1Click, kSchedules);
   }
 
   void accountsPayableOpenOnTheMattersFirstRecord() {
@@ -92,7 +53,7 @@ class LiabilitiesTest : public QObject, public mw::testing::ScheduleFixture {
       QCOMPARE(s->Schedule("T_notespayable")->BoxText("debtor"), QString("second"));
       QCOMPARE(s->Schedule("T_AP")->Table().State(), mw::dataset::TDataSetState::dsEdit);
     });
-    QCOMPARE(Stored("ap").size(), size_t{3});
+    QCOMPARE(Records("ap").size(), size_t{3});
   }
 
   void aScreenForPrintingHoldsItsTablesClosed() {

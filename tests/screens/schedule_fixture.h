@@ -1,157 +1,53 @@
 // Common ground for the tests of the assets, liabilities and summary
-// screens: a data directory, the main window with its general information
-// screen, matters created through the selection dialog, and each Forms
-// command run through a scripted Interaction that hands the shown screen to
-// the test.
+// screens, on top of the schedule screens' fixture: their Forms commands
+// registered, records written by other means, typing into a schedule's
+// boxes, and the checks every schedule screen shares.
 #pragma once
 
-#include <QDir>
-#include <QListWidget>
-#include <QTemporaryDir>
-#include <QtTest>
-#include <functional>
-#include <map>
-#include <memory>
-#include <string>
-#include <vector>
+#include <QPlainTextEdit>
+#include <span>
 
-#include "app/datapath.h"
-#include "app/forms.h"
-#include "app/tf_main.h"
-#include "controls/scripted_interaction.h"
-#include "controls/tzedit.h"
-#include "controls/tzmemo.h"
-#include "dataset/tzdbf.h"
-#include "dbf/datetext.h"
-#include "dbf/engine.h"
-#include "dbf/error.h"
-#include "matters/tf_general.h"
-#include "matters/tf_selectmatter.h"
-#include "platform/inifile.h"
-#include "platform/locale.h"
-#include "schedules/catalogue.h"
+#include "controls/fieldbinding.h"
 #include "schedules/schedule_panel.h"
 #include "schedules/tf_assets.h"
 #include "schedules/tf_liabilities.h"
 #include "schedules/tf_summary.h"
+#include "screen_fixture.h"
 
 namespace mw::testing {
 
-using Record = std::map<std::string, std::string>;
+// A schedule as the tests know it: its component, table and identifying box.
+struct ScheduleCase {
+  const char* component;
+  const char* table;
+  const char* ident;
+};
 
-class ScheduleFixture {
+// True when the record holds nothing but its matter (numbers 0, the rest empty).
+inline bool OnlyMatter(const Record& r, const std::string& table) {
+  const schedules::TableDef& def = schedules::Table(table);
+  for (const auto& [field, value] : r) {
+    if (field == "matter") continue;
+    if (schedules::FieldType(def, field) == 'N') {
+      if (!value.empty() && std::stod(value) != 0) return false;
+    } else if (!value.empty()) {
+      return false;
+    }
+  }
+  return true;
+}
+
+class ScheduleFixture : public ScreenFixture {
  public:
-  std::unique_ptr<QTemporaryDir> dir;
-  std::unique_ptr<controls::ScriptedInteraction> ui;
-  std::unique_ptr<app::TF_Main> main;
-  // What the user does in the next selection dialogs, in order.
-  QList<std::function<void(matters::TF_SelectMatter*)>> dialog_steps;
-  // What the user does in the next schedule screen shown.
-  std::function<void(QDialog*)> screen_step;
-
-  QString Data() const { return dir->path() + "/data/"; }
-
   void Init() {
-    dir = std::make_unique<QTemporaryDir>();
-    app::SetConfigFile((dir->path() + "/qmk.ini").toStdString());
-    platform::WriteProfileString(app::ConfigFile(), "Database", "Path", Data().toStdString());
-    QDir().mkpath(Data());
-    dbf::ShutdownEngine();
-    dbf::ResetErrorState();
-    dbf::SetRaiseErrors(true);
-    dbf::DateStartup(platform::DefaultLocale(), 2026);
-    ui = std::make_unique<controls::ScriptedInteraction>();
-    controls::SetInteraction(ui.get());
-    dialog_steps.clear();
-    screen_step = nullptr;
-    ui->on_modal = [this](QDialog* dialog) {
-      if (auto* select = dynamic_cast<matters::TF_SelectMatter*>(dialog)) {
-        if (!dialog_steps.isEmpty()) dialog_steps.takeFirst()(select);
-      } else if (screen_step) {
-        auto step = std::move(screen_step);
-        screen_step = nullptr;
-        step(dialog);
-      }
-      return int(QDialog::Accepted);
-    };
+    SetUp();
     app::RegisterForm(app::FormId::kAssets, schedules::RunAssets);
     app::RegisterForm(app::FormId::kLiabilities, schedules::RunLiabilities);
     app::RegisterForm(app::FormId::kSummary, schedules::RunSummary);
   }
+  void Cleanup() { TearDown(); }
 
-  void Cleanup() {
-    main.reset();
-    controls::SetInteraction(nullptr);
-    dbf::ShutdownEngine();
-    app::SetConfigFile("");
-  }
-
-  // The main window, whose start runs the selection dialog: the matter
-  // named first is created there and becomes current.
-  void Start(const QString& matter) {
-    dialog_steps << CreateStep(matter);
-    main = std::make_unique<app::TF_Main>();
-    main->CreateGeneral();
-  }
-
-  std::function<void(matters::TF_SelectMatter*)> CreateStep(const QString& matter) {
-    return [this, matter](matters::TF_SelectMatter* d) {
-      ui->prompt_answers = {matter};
-      d->BitBtn1Click();
-    };
-  }
-
-  // Another matter, created and made current.
-  void CreateMatter(const QString& matter) {
-    dialog_steps << CreateStep(matter);
-    main->Open1Click();
-  }
-
-  // An existing matter made current.
-  void OpenMatter(const QString& matter) {
-    dialog_steps << [matter](matters::TF_SelectMatter* d) {
-      const auto items = d->List()->findItems(matter, Qt::MatchExactly);
-      QVERIFY(!items.isEmpty());
-      d->List()->setCurrentItem(items.front());
-      items.front()->setSelected(true);
-      d->OpenClick();
-    };
-    main->Open1Click();
-  }
-
-  // Runs a Forms command; step works in the screen while it is shown.
-  template <typename Screen>
-  void Run(void (app::TF_Main::*command)(), std::function<void(Screen*)> step = nullptr) {
-    bool shown = false;
-    screen_step = [&shown, step](QDialog* dialog) {
-      auto* screen = dynamic_cast<Screen*>(dialog);
-      QVERIFY(screen != nullptr);
-      shown = true;
-      if (step) step(screen);
-    };
-    ((*main).*command)();
-    QVERIFY(shown);
-  }
-
-  // Every visible record of a table (deleted ones hidden): field names in
-  // lower case, values as text.
-  std::vector<Record> Stored(const std::string& key) {
-    dataset::TTzDbf view("V");
-    schedules::Configure(view, schedules::Table(key), Data().toStdString());
-    view.Open();
-    std::vector<Record> out;
-    for (view.First(); !view.IsEmpty() && !view.Eof(); view.Next()) {
-      Record r;
-      for (int i = 0; i < view.FieldCount(); ++i) {
-        r[QString::fromStdString(view.Fields(i)->FieldName()).toLower().toStdString()] = view.Fields(i)->AsString();
-      }
-      out.push_back(std::move(r));
-    }
-    view.Close();
-    return out;
-  }
-
-  // A record written by other means.
+  // A record written by other means (before any screen ran).
   void Append(const std::string& key, const Record& values) {
     dataset::TTzDbf t("W");
     schedules::Configure(t, schedules::Table(key), Data().toStdString());
@@ -170,20 +66,51 @@ class ScheduleFixture {
     if (auto* memo = qobject_cast<QPlainTextEdit*>(box)) memo->selectAll();
     QTest::keyClick(box, Qt::Key_Backspace);
   }
-};
 
-// True when the record holds nothing but its matter (numbers 0, the rest empty).
-inline bool OnlyMatter(const Record& r, const std::string& table) {
-  const schedules::TableDef& def = schedules::Table(table);
-  for (const auto& [field, value] : r) {
-    if (field == "matter") continue;
-    if (schedules::FieldType(def, field) == 'N') {
-      if (!value.empty() && std::stod(value) != 0) return false;
-    } else if (!value.empty()) {
-      return false;
+  // Every box of every schedule is bound to a field of its table.
+  static void CheckBoxesBound(const std::vector<schedules::TSchedulePanel*>& panels) {
+    for (schedules::TSchedulePanel* p : panels) {
+      for (QWidget* box : p->Boxes()) {
+        auto* binding = dynamic_cast<controls::TTzFieldBinding*>(box);
+        QVERIFY2(binding != nullptr && binding->Field() != nullptr,
+                 qPrintable(p->objectName() + "." + box->objectName()));
+      }
     }
   }
-  return true;
-}
+
+  // Each schedule table holds one record of the matter, with nothing else in it.
+  void CheckOneEmptyRecordEach(std::span<const ScheduleCase> cases, const std::string& matter) {
+    for (const ScheduleCase& sc : cases) {
+      const auto records = Records(sc.table);
+      QVERIFY2(records.size() == 1, sc.table);
+      QCOMPARE(records[0].at("matter"), matter);
+      QVERIFY2(OnlyMatter(records[0], sc.table), sc.table);
+    }
+  }
+
+  // After a first record per schedule: a further one with every box but the
+  // identifying one filled in is not stored; with that box it is.
+  template <typename Screen>
+  void CheckFurtherRecordsNeedTheirBox(void (app::TF_Main::*command)(), std::span<const ScheduleCase> cases) {
+    Run<Screen>(command);
+    for (const bool identified : {false, true}) {
+      Run<Screen>(command, [&](Screen* s) {
+        for (const ScheduleCase& sc : cases) {
+          schedules::TSchedulePanel* p = s->Schedule(sc.component);
+          p->InsertClick();
+          for (QWidget* box : p->Boxes()) {
+            if (box->objectName() != sc.ident) Type(box, "7");
+          }
+          if (identified) Type(p->Box(sc.ident), "03/04/2005");
+        }
+      });
+      for (const ScheduleCase& sc : cases) {
+        const auto records = Records(sc.table);
+        QVERIFY2(records.size() == (identified ? 2u : 1u), sc.table);
+        if (identified) QCOMPARE(records[1].at(sc.ident), std::string("03/04/2005"));
+      }
+    }
+  }
+};
 
 }  // namespace mw::testing

@@ -15,7 +15,7 @@ class SummaryTest : public QObject, public mw::testing::ScheduleFixture {
   Q_OBJECT
 
   using Step = std::function<void(TF_Summary*)>;
-  void Summary(Step step = nullptr) { Run<TF_Summary>(&mw::app::TF_Main::Summary1Click, step); }
+  void Summary(Step step = [](TF_Summary*) {}) { Run<TF_Summary>(&mw::app::TF_Main::Summary1Click, step); }
 
   // The focus leaves the box; the check follows once the focus has moved.
   static void Leave(QWidget* box, Qt::FocusReason reason = Qt::TabFocusReason) {
@@ -32,10 +32,10 @@ class SummaryTest : public QObject, public mw::testing::ScheduleFixture {
     Start("Smith");
     Summary([](TF_Summary* s) { QCOMPARE(s->windowTitle(), QString("Summary - Smith")); });
     Summary();  // again: nothing added
-    const auto lines = Stored("axfered");
+    const auto lines = Records("axfered");
     QCOMPARE(lines.size(), size_t{1});
     QVERIFY(mw::testing::OnlyMatter(lines[0], "axfered"));
-    const auto support = Stored("support");
+    const auto support = Records("support");
     QCOMPARE(support.size(), size_t{1});
     QCOMPARE(support[0].at("matter"), std::string("Smith"));
     QCOMPARE(support[0].at("isretainer"), std::string("is"));
@@ -45,22 +45,17 @@ class SummaryTest : public QObject, public mw::testing::ScheduleFixture {
   void aFurtherLineNeedsItsDate() {
     Start("Smith");
     Summary([](TF_Summary* s) { Type(s->Transfers()->Box("desc"), "Boat"); });
-    Summary([](TF_Summary* s) {
-      TSchedulePanel* p = s->Transfers();
-      p->InsertClick();
-      Type(p->Box("desc"), "Car");
-      Type(p->Box("xferto"), "Brother");
-      Type(p->Box("value"), "9000");
-    });
-    QCOMPARE(Stored("axfered").size(), size_t{1});
-    Summary([](TF_Summary* s) {
-      TSchedulePanel* p = s->Transfers();
-      p->InsertClick();
-      Type(p->Box("desc"), "Car");
-      Type(p->Box("xdate"), "06/30/2024");
-      Type(p->Box("value"), "9000");
-    });
-    const auto lines = Stored("axfered");
+    for (const char* date : {"", "06/30/2024"}) {
+      Summary([date](TF_Summary* s) {
+        TSchedulePanel* p = s->Transfers();
+        p->InsertClick();
+        Type(p->Box("desc"), "Car");
+        Type(p->Box("xferto"), "Brother");
+        Type(p->Box("xdate"), date);
+        Type(p->Box("value"), "9000");
+      });
+    }
+    const auto lines = Records("axfered");
     QCOMPARE(lines.size(), size_t{2});
     QCOMPARE(lines[0].at("desc"), std::string("Boat"));
     QCOMPARE(lines[1].at("xdate"), std::string("06/30/2024"));
@@ -79,23 +74,23 @@ class SummaryTest : public QObject, public mw::testing::ScheduleFixture {
       for (const auto& c : cases) {
         Clear(box);
         Type(box, c.text);
-        ui->messages.clear();
+        UI().messages.clear();
         Leave(box);
-        QVERIFY2(ui->messages == (c.error ? QStringList{"Date Error"} : QStringList{}), c.text);
-        QCOMPARE(ui->messages, c.error ? QStringList{"Date Error"} : QStringList{});
+        QVERIFY2(UI().messages == (c.error ? QStringList{"Date Error"} : QStringList{}), c.text);
+        QCOMPARE(UI().messages, c.error ? QStringList{"Date Error"} : QStringList{});
         QCOMPARE(s->Transfers()->BoxText("xdate"), QString(c.text));
       }
       // The window losing the focus is no leaving of the box.
       Clear(box);
       Type(box, "13/45/2003");
-      ui->messages.clear();
+      UI().messages.clear();
       Leave(box, Qt::ActiveWindowFocusReason);
-      QVERIFY(ui->messages.isEmpty());
+      QVERIFY(UI().messages.isEmpty());
       Leave(box);
-      QCOMPARE(ui->messages, QStringList{"Date Error"});
+      QCOMPARE(UI().messages, QStringList{"Date Error"});
     });
     // The check does not hold the text back.
-    QCOMPARE(Stored("axfered").at(0).at("xdate"), std::string("13/45/2003"));
+    QCOMPARE(Records("axfered").at(0).at("xdate"), std::string("13/45/2003"));
   }
 
   void supportChoicesAndBoxesAreStoredAsShown() {
@@ -123,7 +118,7 @@ class SummaryTest : public QObject, public mw::testing::ScheduleFixture {
       for (const auto& c : choices) s->findChild<TTzRadioGroup*>(c.field)->ChooseItem(c.item);
       for (const auto& b : boxes) Type(s->findChild<QWidget*>(b.field), b.typed);
     });
-    const auto support = Stored("support");
+    const auto support = Records("support");
     QCOMPARE(support.size(), size_t{1});
     for (const auto& c : choices) QCOMPARE(support[0].at(c.field), std::string(c.stored));
     for (const auto& b : boxes) QCOMPARE(support[0].at(b.field), std::string(b.stored));
