@@ -10,24 +10,6 @@
 namespace mw::testing {
 namespace {
 
-// Runs body in a child process that has its own file descriptions; the
-// child must not touch the work areas it inherited.  Returns its exit code.
-int InChild(const std::function<int()>& body) {
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    int code = 99;
-    try {
-      code = body();
-    } catch (...) {
-      code = 98;
-    }
-    ::_exit(code);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 // In a child: opens the file in a fresh slot, shared, and tries fn there.
 int ChildOpenShared(const std::string& file, const std::function<bool()>& fn) {
   return InChild([&] {

@@ -144,20 +144,12 @@ TEST_F(MaintainTest, UniqueTagsKeepOneEntryPerKey) {
 // tags that had them.
 class FailingWritesEnv : public FixedDateEnv {
  public:
-  struct Fails : platform::File {
-    Fails(std::unique_ptr<platform::File> f, FailingWritesEnv* env) : f_(std::move(f)), env_(env) {}
-    int ReadAt(uint64_t off, void* b, size_t n, size_t* got) override { return f_->ReadAt(off, b, n, got); }
+  struct Fails : ForwardingFile {
+    Fails(std::unique_ptr<platform::File> f, FailingWritesEnv* env) : ForwardingFile(std::move(f)), env_(env) {}
     int WriteAt(uint64_t off, const void* b, size_t n) override {
       if (env_->fail_at > 0 && --env_->fail_at == 0) return platform::kDiskWriteError;
-      return f_->WriteAt(off, b, n);
+      return ForwardingFile::WriteAt(off, b, n);
     }
-    int Size(uint64_t* s) override { return f_->Size(s); }
-    int Truncate(uint64_t s) override { return f_->Truncate(s); }
-    int Flush() override { return f_->Flush(); }
-    int LockRange(uint64_t o, uint64_t l) override { return f_->LockRange(o, l); }
-    int UnlockRange(uint64_t o, uint64_t l) override { return f_->UnlockRange(o, l); }
-    int ModifiedDate(platform::CalendarDate* d) override { return f_->ModifiedDate(d); }
-    std::unique_ptr<platform::File> f_;
     FailingWritesEnv* env_;
   };
   int OpenFile(const std::string& path, platform::Access a, platform::Share s, platform::Disposition d,

@@ -1,10 +1,6 @@
 // Sharing an index between work areas and between real processes: the
 // semaphore file, registrations, the writer's wait, the change counter.
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
-#include <functional>
 
 #include "order_fixture.h"
 
@@ -12,24 +8,6 @@ namespace mw::testing {
 namespace {
 
 using index::SemaphoreRecord;
-
-// Runs body in a child process; returns its exit code.  The child opens
-// its own files and never touches the work areas it inherited.
-int InChild(const std::function<int()>& body) {
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    int code = 99;
-    try {
-      code = body();
-    } catch (...) {
-      code = 98;
-    }
-    ::_exit(code);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 class SemaphoreTest : public OrderTest {
  protected:
