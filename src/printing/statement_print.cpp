@@ -1,6 +1,7 @@
 #include "printing/statement_print.h"
 
 #include <cmath>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -11,6 +12,9 @@
 #include "report/reportui.h"
 #include "schedules/catalogue.h"
 #include "schedules/positioning.h"
+#include "schedules/tf_assets.h"
+#include "schedules/tf_liabilities.h"
+#include "schedules/tf_summary.h"
 
 namespace mw::printing {
 namespace {
@@ -139,8 +143,13 @@ PrintResult PrintStatement(const PrintRequest& request) {
   PrintResult result;
   PrintViews& v = Views();
   const std::string& matter = request.matter;
-  std::vector<std::unique_ptr<dataset::TTzDbf>> schedules;
+  std::vector<dataset::TTzDbf*> opened;
   std::vector<std::unique_ptr<TableConnection>> connections;
+  // Invisible instances of the assets, liabilities and summary screens hold
+  // the schedule tables for the time of the print.
+  std::unique_ptr<schedules::TF_Assets> assets;
+  std::unique_ptr<schedules::TF_Liabilities> liabilities;
+  std::unique_ptr<schedules::TF_Summary> summary;
   report::ReportEngine engine;
   try {
     // 3. Family, found by key; an empty record is added when there is none.
@@ -155,16 +164,28 @@ PrintResult PrintStatement(const PrintRequest& request) {
     FindOrAdd(v.income, matter);
     const double total_income = TotalIncome(v.income);
     // 6-8. The schedules, each under the matter filter; nothing is inserted.
+    const schedules::MatterSource current = [matter] { return matter; };
+    assets = std::make_unique<schedules::TF_Assets>(nullptr, current);
+    liabilities = std::make_unique<schedules::TF_Liabilities>(nullptr, current);
+    summary = std::make_unique<schedules::TF_Summary>(nullptr, current);
+    std::map<std::string, dataset::TTzDbf*> held;
+    auto collect = [&held](const std::vector<dataset::TTzDbf*>& tables, const std::vector<std::string>& keys) {
+      for (size_t i = 0; i < tables.size() && i < keys.size(); ++i) held[keys[i]] = tables[i];
+    };
+    collect(assets->Tables(), assets->TableKeys());
+    collect(liabilities->Tables(), liabilities->TableKeys());
+    collect(summary->Tables(), summary->TableKeys());
     dataset::TTzDbf* support = nullptr;
     for (const Connected& c : kSchedules) {
-      const schedules::TableDef& def = schedules::Table(c.key);
-      auto ds = std::make_unique<dataset::TTzDbf>(def.component);
-      schedules::Configure(*ds, def, request.data_path, true);
+      auto it = held.find(c.key);
+      if (it == held.end()) continue;
+      dataset::TTzDbf* ds = it->second;
+      schedules::Configure(*ds, schedules::Table(c.key), request.data_path, true);
       ds->Open();
-      schedules::InstallMatterFilter(*ds, [matter] { return matter; });
-      if (std::string(c.key) == "support") support = ds.get();
-      connections.push_back(std::make_unique<TableConnection>(c.connection, ds.get()));
-      schedules.push_back(std::move(ds));
+      schedules::InstallMatterFilter(*ds, current);
+      if (std::string(c.key) == "support") support = ds;
+      connections.push_back(std::make_unique<TableConnection>(c.connection, ds));
+      opened.push_back(ds);
     }
     connections.push_back(std::make_unique<TableConnection>("DataSetConnection1", request.general));
     connections.push_back(std::make_unique<TableConnection>("DataSetConnection2", &v.family));
@@ -198,7 +219,10 @@ PrintResult PrintStatement(const PrintRequest& request) {
   // 14-15. Everything is closed again, whatever happened.
   engine.Close();
   engine.ClearConnections();
-  for (auto& ds : schedules) ds->Close();
+  for (dataset::TTzDbf* ds : opened) ds->Close();
+  assets.reset();
+  liabilities.reset();
+  summary.reset();
   ClosePrintViews();
   return result;
 }
