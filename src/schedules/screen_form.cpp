@@ -1,8 +1,10 @@
 #include "schedules/screen_form.h"
 
+#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 
 #include "controls/apperror.h"
 #include "controls/datasource.h"
@@ -39,6 +41,27 @@ void TScheduleScreen::FormClose() {
 void TScheduleScreen::done(int result) {
   if (!controls::Guarded([this] { FormClose(); })) return;
   QDialog::done(result);
+}
+
+TOneTableScreen::TOneTableScreen(const char* form_name, const QString& caption, const char* table_object,
+                                 QWidget* parent)
+    : TScheduleScreen(parent),
+      table_(std::make_unique<dataset::TTzDbf>(table_object)),
+      source_(new controls::TTzDataSource(this)) {
+  setObjectName(form_name);
+  setWindowTitle(caption);
+  source_->setObjectName("DataSource1");
+  source_->SetDataSet(table_.get());
+  AddTable(table_.get());
+}
+
+TOneTableScreen::~TOneTableScreen() { source_->SetDataSet(nullptr); }
+
+QDialogButtonBox* TOneTableScreen::CloseButton() {
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+  buttons->button(QDialogButtonBox::Close)->setObjectName("BitBtn1");
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  return buttons;
 }
 
 void ShowScreen(TScheduleScreen& screen) {

@@ -5,8 +5,10 @@
 
 #include <QDialog>
 #include <QStringList>
+#include <memory>
 #include <vector>
 
+class QDialogButtonBox;
 class QGridLayout;
 class QLabel;
 class QLayout;
@@ -49,9 +51,38 @@ class TScheduleScreen : public QDialog {
   bool closed_ = false;
 };
 
+// A screen over one table of the current matter: its dataset object and the
+// data source that the screen's controls share.
+class TOneTableScreen : public TScheduleScreen {
+ public:
+  TOneTableScreen(const char* form_name, const QString& caption, const char* table_object, QWidget* parent);
+  ~TOneTableScreen() override;
+
+  controls::TTzDataSource* DataSource1() const { return source_; }
+  // Opens the table and puts it on the current matter's data.
+  virtual void Position() = 0;
+
+ protected:
+  dataset::TTzDbf& Dataset() const { return *table_; }
+  // The standard close button, named BitBtn1.
+  QDialogButtonBox* CloseButton();
+
+ private:
+  std::unique_ptr<dataset::TTzDbf> table_;
+  controls::TTzDataSource* source_;
+};
+
 // Runs the show step, shows the screen modally and makes sure its close
 // step ran, also when the dialog was ended without closing.
 void ShowScreen(TScheduleScreen& screen);
+
+// A Forms command's screen: create, position, show, close.
+template <typename Screen>
+void RunScreen(QWidget* parent) {
+  Screen screen(parent);
+  screen.Position();
+  ShowScreen(screen);
+}
 
 // Stores the record in edit or insert state; a refused post is no error.
 void PostPending(dataset::TTzDbf& table);

@@ -37,21 +37,12 @@ bool Editing(const dataset::TTzDbf& ds) {
 
 }  // namespace
 
-TF_Expenses::TF_Expenses(QWidget* parent)
-    : TScheduleScreen(parent),
-      table_(std::make_unique<dataset::TTzDbf>("T_Expenses")),
-      source_(new controls::TTzDataSource(this)) {
-  setObjectName("TF_Expenses");
-  setWindowTitle("Expenses");
-  source_->setObjectName("DataSource1");
-  source_->SetDataSet(table_.get());
-  source_->OnUpdateData = [this](controls::TTzDataSource& s) { DataSource1UpdateData(s); };
-  table_->AfterInsert = [this](dataset::TTzDbf& ds) { T_ExpensesAfterInsert(ds); };
-  AddTable(table_.get());
+TF_Expenses::TF_Expenses(QWidget* parent) : TOneTableScreen("TF_Expenses", "Expenses", "T_Expenses", parent) {
+  DataSource1()->OnUpdateData = [this](controls::TTzDataSource& s) { DataSource1UpdateData(s); };
+  Dataset().AfterInsert = [this](dataset::TTzDbf& ds) { T_ExpensesAfterInsert(ds); };
   BuildUi();
 }
 
-TF_Expenses::~TF_Expenses() { source_->SetDataSet(nullptr); }
 
 void TF_Expenses::BuildUi() {
   auto* heading = new QLabel(kHeading, this);
@@ -67,7 +58,7 @@ void TF_Expenses::BuildUi() {
 
   grid_ = new controls::TTzDbGrid(this);
   grid_->setObjectName("DBGrid1");
-  grid_->SetDataSource(source_);
+  grid_->SetDataSource(DataSource1());
   grid_->SetColumns({{"expense", "Expense"}, {"amt", "Amount", Qt::AlignRight | Qt::AlignVCenter}});
   grid_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
   grid_->horizontalHeader()->resizeSection(1, grid_->fontMetrics().averageCharWidth() * 16);
@@ -87,9 +78,7 @@ void TF_Expenses::BuildUi() {
   auto* status = new QLabel(kStatusLine, this);
   status->setObjectName("StatusLine");
   status->setFrameShape(QFrame::StyledPanel);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
-  buttons->button(QDialogButtonBox::Close)->setObjectName("BitBtn1");
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  QDialogButtonBox* buttons = CloseButton();
 
   auto* grid = new QGridLayout(this);
   grid->addWidget(heading, 0, 0, 1, 2);
@@ -119,41 +108,41 @@ void TF_Expenses::SelectCategoryLine(int row) {
 }
 
 void TF_Expenses::InstallCategoryFilter(const std::string& category) {
-  InstallMatterFilter(*table_, [] { return matters::CurrentMatter(); },
+  InstallMatterFilter(Dataset(), [] { return matters::CurrentMatter(); },
                       [category](dataset::TTzDbf& ds) { return ds.FieldByName("etype")->AsString() == category; });
 }
 
 void TF_Expenses::Position() {
-  OpenFor(*table_, Table("expenses"), app::DataPath());
+  OpenFor(Dataset(), Table("expenses"), app::DataPath());
   // Only a matter without any item gets the default list: one that still
   // has items keeps exactly those, whatever categories they are in.
-  InstallMatterFilter(*table_, [] { return matters::CurrentMatter(); });
-  if (table_->GetFilteredCount() < 1) WriteDefaultList();
+  InstallMatterFilter(Dataset(), [] { return matters::CurrentMatter(); });
+  if (Dataset().GetFilteredCount() < 1) WriteDefaultList();
   InstallCategoryFilter(ExpenseCategories().front());
-  table_->First();
-  table_->Edit();
+  Dataset().First();
+  Dataset().Edit();
 }
 
 void TF_Expenses::WriteDefaultList() {
   const std::string matter = MatterKey(matters::CurrentMatter());
   const auto& labels = ExpenseCategories();
   // The grid hears the result once, not each of the appends.
-  source_->DisableControls();
+  DataSource1()->DisableControls();
   try {
     for (const DefaultExpense& item : DefaultExpenseList()) {
       const auto at = std::find(labels.begin(), labels.end(), item.category);
       SelectCategoryLine(static_cast<int>(at - labels.begin()));
-      table_->Append();
-      table_->FieldByName("matter")->SetAsString(matter);
-      table_->FieldByName("etype")->SetAsString(item.category);
-      table_->FieldByName("expense")->SetAsString(item.item);
-      table_->Post();
+      Dataset().Append();
+      Dataset().FieldByName("matter")->SetAsString(matter);
+      Dataset().FieldByName("etype")->SetAsString(item.category);
+      Dataset().FieldByName("expense")->SetAsString(item.item);
+      Dataset().Post();
     }
   } catch (...) {
-    source_->EnableControls();
+    DataSource1()->EnableControls();
     throw;
   }
-  source_->EnableControls();
+  DataSource1()->EnableControls();
 }
 
 void TF_Expenses::FormShow() { SelectCategoryLine(0); }
@@ -168,9 +157,9 @@ void TF_Expenses::FormClose() {
 }
 
 void TF_Expenses::ListBox1Click() {
-  if (!table_->Active()) return;
+  if (!Dataset().Active()) return;
   // Settle the record in hand under the post rule before the view changes.
-  PostPending(*table_);
+  PostPending(Dataset());
   InstallCategoryFilter(SelectedCategory());
 }
 
@@ -188,10 +177,6 @@ void TF_Expenses::DataSource1UpdateData(controls::TTzDataSource& source) {
   throw dataset::EAbort();
 }
 
-void RunExpenses(QWidget* parent) {
-  TF_Expenses screen(parent);
-  screen.Position();
-  ShowScreen(screen);
-}
+void RunExpenses(QWidget* parent) { RunScreen<TF_Expenses>(parent); }
 
 }  // namespace mw::schedules

@@ -3,7 +3,6 @@
 // weekly or monthly.  A matter without any item starts with the default list.
 #pragma once
 
-#include <memory>
 #include <string>
 
 #include "dataset/tzdbf.h"
@@ -19,13 +18,11 @@ class TTzRadioGroup;
 
 namespace mw::schedules {
 
-class TF_Expenses : public TScheduleScreen {
+class TF_Expenses : public TOneTableScreen {
  public:
   explicit TF_Expenses(QWidget* parent = nullptr);
-  ~TF_Expenses() override;
 
-  dataset::TTzDbf& T_Expenses() { return *table_; }
-  controls::TTzDataSource* DataSource1() const { return source_; }
+  dataset::TTzDbf& T_Expenses() const { return Dataset(); }
   QListWidget* ListBox1() const { return list_; }
   controls::TTzDbGrid* DBGrid1() const { return grid_; }
   // The period choice on the general record; null without a general screen.
@@ -33,7 +30,7 @@ class TF_Expenses : public TScheduleScreen {
 
   // Opens the table, writes the default list for a matter without any
   // item, filters to "(a) Housing" and puts the record in edit state.
-  void Position();
+  void Position() override;
   void WriteDefaultList();
   void FormShow() override;
   void FormClose() override;
@@ -53,8 +50,6 @@ class TF_Expenses : public TScheduleScreen {
   void SelectCategoryLine(int row);
   void InstallCategoryFilter(const std::string& category);
 
-  std::unique_ptr<dataset::TTzDbf> table_;
-  controls::TTzDataSource* source_;
   QListWidget* list_ = nullptr;
   controls::TTzDbGrid* grid_ = nullptr;
   controls::TTzRadioGroup* explisted_ = nullptr;

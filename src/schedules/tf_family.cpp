@@ -19,27 +19,18 @@
 
 namespace mw::schedules {
 
-TF_Family::TF_Family(QWidget* parent)
-    : TScheduleScreen(parent),
-      table_(std::make_unique<dataset::TTzDbf>("T_Family")),
-      source_(new controls::TTzDataSource(this)) {
-  setObjectName("TF_Family");
-  setWindowTitle("Family Data");
-  source_->setObjectName("DataSource1");
-  source_->SetDataSet(table_.get());
-  AddTable(table_.get());
+TF_Family::TF_Family(QWidget* parent) : TOneTableScreen("TF_Family", "Family Data", "T_Family", parent) {
   BuildUi();
 }
 
-TF_Family::~TF_Family() { source_->SetDataSet(nullptr); }
 
 void TF_Family::Position() {
-  OpenFor(*table_, Table("family"), app::DataPath());
-  PositionByKey(*table_, matters::CurrentMatter(), true);
+  OpenFor(Dataset(), Table("family"), app::DataPath());
+  PositionByKey(Dataset(), matters::CurrentMatter(), true);
 }
 
 void TF_Family::BuildUi() {
-  TFieldMaker make(source_, this);
+  TFieldMaker make(DataSource1(), this);
   QWidget* head = BuildHead(make);
 
   auto* scroll = new QScrollArea(this);
@@ -47,9 +38,7 @@ void TF_Family::BuildUi() {
   scroll->setWidgetResizable(true);
   scroll->setWidget(BuildPanel(make));
 
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
-  buttons->button(QDialogButtonBox::Close)->setObjectName("BitBtn1");
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  QDialogButtonBox* buttons = CloseButton();
 
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(head);
@@ -143,10 +132,6 @@ QWidget* TF_Family::BuildPanel(TFieldMaker& make) {
   return panel;
 }
 
-void RunFamily(QWidget* parent) {
-  TF_Family screen(parent);
-  screen.Position();
-  ShowScreen(screen);
-}
+void RunFamily(QWidget* parent) { RunScreen<TF_Family>(parent); }
 
 }  // namespace mw::schedules

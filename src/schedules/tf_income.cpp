@@ -67,30 +67,19 @@ QScrollArea* Panel(QWidget* page, const char* name, QWidget* parent) {
 
 }  // namespace
 
-TF_Income::TF_Income(QWidget* parent)
-    : TScheduleScreen(parent),
-      table_(std::make_unique<dataset::TTzDbf>("T_Income")),
-      source_(new controls::TTzDataSource(this)) {
-  setObjectName("TF_Income");
-  setWindowTitle("Gross Income");
-  source_->setObjectName("DataSource1");
-  source_->SetDataSet(table_.get());
-  table_->AfterInsert = [this](dataset::TTzDbf& ds) { T_IncomeAfterInsert(ds); };
-  AddTable(table_.get());
+TF_Income::TF_Income(QWidget* parent) : TOneTableScreen("TF_Income", "Gross Income", "T_Income", parent) {
+  Dataset().AfterInsert = [this](dataset::TTzDbf& ds) { T_IncomeAfterInsert(ds); };
   BuildUi();
 }
 
-TF_Income::~TF_Income() { source_->SetDataSet(nullptr); }
 
 void TF_Income::BuildUi() {
-  TFieldMaker make(source_, this);
+  TFieldMaker make(DataSource1(), this);
   auto* heading = make.Heading("State source of income and annual amount.");
   left_ = Panel(BuildWages(make), "Panel1", this);
   right_ = Panel(BuildOtherIncome(make), "Panel2", this);
 
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
-  buttons->button(QDialogButtonBox::Close)->setObjectName("BitBtn1");
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  QDialogButtonBox* buttons = CloseButton();
 
   auto* panels = new QHBoxLayout;
   panels->setSpacing(0);
@@ -191,8 +180,8 @@ QWidget* TF_Income::BuildOtherIncome(TFieldMaker& make) {
 controls::TTzEdit* TF_Income::Box(const char* field) const { return findChild<controls::TTzEdit*>(field); }
 
 void TF_Income::Position() {
-  OpenFor(*table_, Table("income"), app::DataPath());
-  PositionByKey(*table_, matters::CurrentMatter(), false);
+  OpenFor(Dataset(), Table("income"), app::DataPath());
+  PositionByKey(Dataset(), matters::CurrentMatter(), false);
 }
 
 void TF_Income::T_IncomeAfterInsert(dataset::TTzDbf& ds) {
@@ -227,10 +216,6 @@ void TF_Income::resizeEvent(QResizeEvent* event) {
   if (event->size().width() != event->oldSize().width()) FormResize();
 }
 
-void RunIncome(QWidget* parent) {
-  TF_Income screen(parent);
-  screen.Position();
-  ShowScreen(screen);
-}
+void RunIncome(QWidget* parent) { RunScreen<TF_Income>(parent); }
 
 }  // namespace mw::schedules

@@ -3,32 +3,27 @@
 // one income record of the current matter.
 #pragma once
 
-#include <memory>
-
 #include "dataset/tzdbf.h"
 #include "schedules/screen_form.h"
 
 class QScrollArea;
 
 namespace mw::controls {
-class TTzDataSource;
 class TTzEdit;
 class TTzRadioGroup;
 }  // namespace mw::controls
 
 namespace mw::schedules {
 
-class TF_Income : public TScheduleScreen {
+class TF_Income : public TOneTableScreen {
  public:
   explicit TF_Income(QWidget* parent = nullptr);
-  ~TF_Income() override;
 
-  dataset::TTzDbf& T_Income() { return *table_; }
-  controls::TTzDataSource* DataSource1() const { return source_; }
+  dataset::TTzDbf& T_Income() const { return Dataset(); }
 
   // Opens the income table and finds the matter's record by its key; a
   // matter without one gets a new record.
-  void Position();
+  void Position() override;
   // An unanswered income-changed choice becomes "No", an unanswered
   // awards-taxable choice "N/A", each as if the user had clicked it.
   void FormShow() override;
@@ -48,8 +43,6 @@ class TF_Income : public TScheduleScreen {
   QWidget* BuildOtherIncome(TFieldMaker& make);
   controls::TTzEdit* Box(const char* field) const;
 
-  std::unique_ptr<dataset::TTzDbf> table_;
-  controls::TTzDataSource* source_;
   QScrollArea* left_ = nullptr;
   QScrollArea* right_ = nullptr;
   controls::TTzRadioGroup* incomechg_ = nullptr;
