@@ -239,9 +239,18 @@ void TTzDbf::BuildFields() {
 }
 
 TTzField* TTzDbf::FindField(const std::string& name) const {
-  std::string up = platform::AnsiUpper(Trim(name));
+  // Screens look fields up by name for every value they touch: compare in
+  // place, without building an upper-case copy each time.
+  size_t b = 0, e = name.size();
+  while (b < e && (name[b] == ' ' || name[b] == '\t')) ++b;
+  while (e > b && (name[e - 1] == ' ' || name[e - 1] == '\t')) --e;
+  const size_t n = e - b;
   for (const auto& f : fields_) {
-    if (f->FieldName() == up) return f.get();
+    const std::string& stored = f->FieldName();  // upper case
+    if (stored.size() != n) continue;
+    size_t i = 0;
+    while (i < n && platform::AnsiUpper(name[b + i]) == stored[i]) ++i;
+    if (i == n) return f.get();
   }
   return nullptr;
 }
