@@ -242,7 +242,7 @@ class ModelTest : public MaintainTest, public ::testing::WithParamInterface<uint
       SetText("d", "");
     } else {
       const int y = 2020 + r.day / 300, m = 1 + (r.day / 25) % 12, d = 1 + r.day % 25;
-      char text[16];
+      char text[40];
       std::snprintf(text, sizeof text, "%02d/%02d/%04d", m, d, y);
       SetText("d", text);
     }
