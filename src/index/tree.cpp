@@ -13,21 +13,30 @@ DescentPath& Path() {
   return path;
 }
 
+// Levels below the current depth keep the pages of earlier descents of the
+// same file: writes keep them current, so the next descent can start from
+// them instead of reading the root and the upper levels again.
 uint8_t* DescentPath::Cached(const MdxFile& file, uint32_t page) {
-  if (&file != file_) return nullptr;
-  for (int i = 0; i < depth_; ++i) {
-    if (levels_[static_cast<size_t>(i)]->page == page) return levels_[static_cast<size_t>(i)]->node.data();
+  if (&file != file_ || page == 0) return nullptr;
+  for (auto& level : levels_) {
+    if (level->page == page) return level->node.data();
   }
   return nullptr;
 }
 
+void DescentPath::DropPages() {
+  for (auto& level : levels_) level->page = 0;
+}
+
 void DescentPath::Reset(const OpenTag& tag) {
+  if (tag.file != file_) DropPages();
   depth_ = 0;
   stamp_ = tag.id;
   file_ = tag.file;
 }
 
 void DescentPath::Forget() {
+  DropPages();
   depth_ = 0;
   stamp_ = 0;
   file_ = nullptr;
@@ -43,7 +52,6 @@ PathLevel& DescentPath::Push() {
     for (int i = 0; i < 9; ++i) levels_.push_back(std::make_unique<PathLevel>());
   }
   PathLevel& level = *levels_[static_cast<size_t>(depth_++)];
-  level.page = 0;
   level.index = 0;
   return level;
 }
@@ -91,6 +99,12 @@ bool PushNode(OpenTag& tag, uint32_t page) {
     return false;
   }
   PathLevel& level = path.Push();
+  if (level.page == page) {
+    // The same page as the last descent reached here, kept current.
+    tag.node_read = true;
+    return true;
+  }
+  level.page = 0;
   if (!tag.ReadNode(page, level.node.data())) {
     path.Truncate(path.Depth() - 1);
     return false;

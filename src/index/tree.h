@@ -44,11 +44,13 @@ class DescentPath final : public PageCache {
   int Depth() const { return depth_; }
   PathLevel& At(int level) { return *levels_[static_cast<size_t>(level)]; }
   PathLevel& Leaf() { return At(depth_ - 1); }
-  // A new deepest level (grows the path when needed); its page is 0 until read.
+  // A new deepest level (grows the path when needed); it may still hold the
+  // page an earlier descent of the same file left there.
   PathLevel& Push();
   void Truncate(int depth) { depth_ = depth; }
 
  private:
+  void DropPages();
   std::vector<std::unique_ptr<PathLevel>> levels_;
   int depth_ = 0;
   uint64_t stamp_ = 0;
