@@ -83,16 +83,16 @@ class Evaluator {
   }
 
   QString Placeholder(const QString& body) {
-    QString spec = body;
+    QString directive = body;
     QString format;
-    const int bar = spec.indexOf('|');
+    const int bar = directive.indexOf('|');
     if (bar >= 0) {
-      format = spec.mid(bar + 1);
-      spec = spec.left(bar);
+      format = directive.mid(bar + 1);
+      directive = directive.left(bar);
     }
-    const int colon = spec.indexOf(':');
-    const QString kind = colon >= 0 ? spec.left(colon) : spec;
-    const QString arg = colon >= 0 ? spec.mid(colon + 1) : QString();
+    const int colon = directive.indexOf(':');
+    const QString kind = colon >= 0 ? directive.left(colon) : directive;
+    const QString arg = colon >= 0 ? directive.mid(colon + 1) : QString();
     if (kind == "page" || kind == "pages") return "{" + body + "}";  // filled in at drawing time
     QString text;
     bool numeric = false;

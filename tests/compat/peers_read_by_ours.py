@@ -9,7 +9,7 @@ import dbfread
 
 from compat_common import TableTestCase, dump, normalize_ours, normalize_peer, tool
 
-SPEC = "name C(25); amt N(12,2); qty N(6,0); born D; ok L"
+LAYOUT = "name C(25); amt N(12,2); qty N(6,0); born D; ok L"
 FIELDS = [("name", "C", 0), ("amt", "N", 2), ("qty", "N", 0), ("born", "D", 0), ("ok", "L", 0)]
 ROWS = [
     ("Zoë Müller", 1234.5, 42, datetime.date(1999, 12, 31), True),
@@ -19,8 +19,8 @@ ROWS = [
 MEMOS = ["memo with é and\r\nline breaks", "", "y" * 1200]
 
 
-def write_with_dbf(path, spec, rows, delete=None):
-    table = dbf.Table(path, spec, dbf_type="db3", codepage="cp437")
+def write_with_dbf(path, layout, rows, delete=None):
+    table = dbf.Table(path, layout, dbf_type="db3", codepage="cp437")
     table.open(dbf.READ_WRITE)
     try:
         for row in rows:
@@ -52,7 +52,7 @@ class PeersReadByOurs(TableTestCase):
 
     def test_dbase3_table_dumps_identically(self):
         path = self.path("peer.dbf")
-        write_with_dbf(path, SPEC, ROWS, delete=1)
+        write_with_dbf(path, LAYOUT, ROWS, delete=1)
         self.assertIn("Version:           0x03", tool("info", path))
         self.assert_same(FIELDS, path)
         self.assertEqual([r["name"] for r in dump(path)], ["Zoë Müller", ""])
@@ -62,7 +62,7 @@ class PeersReadByOurs(TableTestCase):
     def test_dbase3_memo_table_dumps_identically(self):
         path = self.path("memo.dbf")
         rows = [row + (memo,) for row, memo in zip(ROWS, MEMOS)]
-        write_with_dbf(path, SPEC + "; notes M", rows)
+        write_with_dbf(path, LAYOUT + "; notes M", rows)
         self.assertIn("Version:           0x83", tool("info", path))
         self.assert_same(FIELDS + [("notes", "M", 0)], path)
         self.assertEqual([r["notes"] for r in dump(path)], MEMOS)
@@ -70,7 +70,7 @@ class PeersReadByOurs(TableTestCase):
     def add_our_memos(self):
         path = self.path("memo.dbf")
         rows = [row + (memo,) for row, memo in zip(ROWS, MEMOS)]
-        write_with_dbf(path, SPEC + "; notes M", rows)
+        write_with_dbf(path, LAYOUT + "; notes M", rows)
         tool("append", path, "name=ours", "notes=our memo é\r\nwith two lines")
         tool("replace", path, "1", "notes=rewritten by us")
         tool("replace", path, "3", "notes=" + "z" * 700)

@@ -39,12 +39,12 @@ dbf::FieldSpec ParseFieldSpec(const std::string& text) {
   if (parts.size() < 3 || parts.size() > 4 || parts[0].empty() || parts[1].size() != 1) {
     throw ToolError("bad field definition \"" + text + "\": expected name,type,length,decimals");
   }
-  dbf::FieldSpec spec;
-  spec.name = parts[0];
-  spec.type = parts[1][0];
-  spec.length = SmallNumber(parts[2], "length", text);
-  spec.decimals = parts.size() == 4 ? SmallNumber(parts[3], "decimals", text) : 0;
-  return spec;
+  dbf::FieldSpec field;
+  field.name = parts[0];
+  field.type = parts[1][0];
+  field.length = SmallNumber(parts[2], "length", text);
+  field.decimals = parts.size() == 4 ? SmallNumber(parts[3], "decimals", text) : 0;
+  return field;
 }
 
 Assignment ParseAssignment(const std::string& text) {
