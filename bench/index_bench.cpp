@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_sizes.h"
 #include "dbf/datetext.h"
 #include "dbf/engine.h"
 #include "dbf/error.h"
@@ -156,29 +157,12 @@ void BuildSqlite(benchmark::State& state, const char* columns) {
   state.SetItemsProcessed(state.iterations() * g_sizes.records);
 }
 
-void ParseSizes(int* argc, char** argv) {
-  const char* tmp = std::getenv("TMPDIR");
-  g_sizes.dir = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
-  int kept = 1;
-  for (int i = 1; i < *argc; ++i) {
-    const std::string a = argv[i];
-    if (a.rfind("--records=", 0) == 0) {
-      g_sizes.records = std::stoll(a.substr(10));
-    } else if (a.rfind("--appends=", 0) == 0) {
-      // the table benchmark's size; nothing here appends
-    } else if (a.rfind("--dir=", 0) == 0) {
-      g_sizes.dir = a.substr(6);
-    } else {
-      argv[kept++] = argv[i];
-    }
-  }
-  *argc = kept;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  ParseSizes(&argc, argv);
+  const bench::BenchSizes sizes = bench::TakeSizes(&argc, argv, g_sizes.records, 0);
+  g_sizes.records = sizes.records;
+  g_sizes.dir = sizes.dir;
   dbf::DateStartup(platform::DefaultLocale(), 2026);
   auto twice = [](benchmark::internal::Benchmark* b) { b->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime(); };
   twice(benchmark::RegisterBenchmark("index_key/ours", BuildOurs, "etype + expense"));

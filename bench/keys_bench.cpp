@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_sizes.h"
 #include "dbf/datetext.h"
 #include "dbf/engine.h"
 #include "dbf/error.h"
@@ -204,29 +205,12 @@ void SeekSqlite(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(keys.size()));
 }
 
-void ParseSizes(int* argc, char** argv) {
-  const char* tmp = std::getenv("TMPDIR");
-  g_sizes.dir = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
-  int kept = 1;
-  for (int i = 1; i < *argc; ++i) {
-    const std::string a = argv[i];
-    if (a.rfind("--appends=", 0) == 0) {
-      g_sizes.rows = std::stoll(a.substr(10));
-    } else if (a.rfind("--records=", 0) == 0) {
-      // the build benchmarks' size
-    } else if (a.rfind("--dir=", 0) == 0) {
-      g_sizes.dir = a.substr(6);
-    } else {
-      argv[kept++] = argv[i];
-    }
-  }
-  *argc = kept;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  ParseSizes(&argc, argv);
+  const bench::BenchSizes sizes = bench::TakeSizes(&argc, argv, 0, g_sizes.rows);
+  g_sizes.rows = sizes.appends;
+  g_sizes.dir = sizes.dir;
   dbf::DateStartup(platform::DefaultLocale(), 2026);
   dbf::SetReportErrors(false);
   auto once = [](benchmark::internal::Benchmark* b) { b->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime(); };
