@@ -372,3 +372,41 @@ TEST_F(TzDbfTest, ShowingDeletedRecordsAgain) {
 
 }  // namespace
 }  // namespace mw::testing
+
+namespace mw::testing {
+namespace {
+
+// An edited record of a table in key order stays the current one after its
+// post, so that a screen never loses the record it shows.
+TEST_F(TzDbfTest, PostingAnEditInKeyOrderKeepsTheRecord) {
+  dataset::TTzDbf ds("T_Keyed");
+  ds.DbfFields = {"matter, C, 50, 0", "court, C, 50, 0"};
+  ds.IndexList = {"MYKEY,F,T,matter", ""};
+  ds.SetHideDeletedRecs(true);
+  ds.SetDbfFileName(Path("keyed"));
+  ds.Open();
+  for (const char* m : {"Smith, John", "Adams", "Brown"}) {
+    ds.Insert();
+    ds.FieldByName("matter")->SetAsString(m);
+    ds.Post();
+    EXPECT_EQ(ds.FieldByName("matter")->AsString(), m);
+  }
+  ds.First();
+  EXPECT_EQ(ds.FieldByName("matter")->AsString(), "Adams");
+  ds.Edit();
+  ds.Post();
+  ASSERT_FALSE(ds.IsEmpty());
+  EXPECT_EQ(ds.FieldByName("matter")->AsString(), "Adams");
+  ds.Close();
+  ds.Open();
+  ds.Last();
+  ds.Edit();
+  ds.FieldByName("court")->SetAsString("Supreme");
+  ds.Post();
+  ASSERT_FALSE(ds.IsEmpty());
+  EXPECT_EQ(ds.FieldByName("matter")->AsString(), "Smith, John");
+  EXPECT_EQ(ds.FieldByName("court")->AsString(), "Supreme");
+}
+
+}  // namespace
+}  // namespace mw::testing

@@ -14,6 +14,7 @@
 #include "dbf/datetext.h"
 #include "dbf/engine.h"
 #include "dbf/error.h"
+#include "index/expr.h"
 #include "matters/tf_general.h"
 #include "matters/tf_selectmatter.h"
 #include "platform/inifile.h"
@@ -84,6 +85,7 @@ class MattersTest : public QObject {
     mw::dbf::ResetErrorState();
     mw::dbf::SetRaiseErrors(true);
     mw::dbf::DateStartup(mw::platform::DefaultLocale(), 2026);
+    mw::index::InstallExpressionHooks();
     ui_ = std::make_unique<ScriptedInteraction>();
     mw::controls::SetInteraction(ui_.get());
     steps_.clear();
@@ -124,6 +126,21 @@ class MattersTest : public QObject {
     QCOMPARE(QString::fromStdString(General().FieldByName("state")->AsString()), QString("Vermont"));
     QVERIFY(!General().FieldByName("adate")->IsNull());
     QVERIFY(!General().FieldByName("asofdate")->IsNull());
+  }
+
+  void aRestartShowsTheFirstMatterAndKeepsItThroughStoring() {
+    steps_ << Create({"Smith"}, ui_.get());
+    Start();
+    main_->General()->UpdateGeneral();
+    main_.reset();
+    mw::dbf::ShutdownEngine();
+    Start();  // matters on file: no dialog from the general screen
+    QCOMPARE(ui_->log.count("Modal: TF_SelectMatter"), 1);
+    QCOMPARE(Current(), QString("Smith"));
+    main_->FormShow();  // the main window's show step stores, then asks
+    QCOMPARE(Current(), QString("Smith"));
+    main_->Family1Click();
+    QVERIFY(!ui_->messages.contains("No matter has been specified"));
   }
 
   void namesDifferingInCaseAreTwoMatters() {
