@@ -436,22 +436,14 @@ class FailingMemoEnv : public platform::EnvWrapper {
   }
 
  private:
-  class File : public platform::File {
+  class File : public ForwardingFile {
    public:
-    File(std::unique_ptr<platform::File> f, const bool* armed) : f_(std::move(f)), armed_(armed) {}
-    int ReadAt(uint64_t off, void* buf, size_t n, size_t* got) override { return f_->ReadAt(off, buf, n, got); }
+    File(std::unique_ptr<platform::File> f, const bool* armed) : ForwardingFile(std::move(f)), armed_(armed) {}
     int WriteAt(uint64_t off, const void* buf, size_t n) override {
-      return *armed_ ? platform::kDiskWriteError : f_->WriteAt(off, buf, n);
+      return *armed_ ? platform::kDiskWriteError : ForwardingFile::WriteAt(off, buf, n);
     }
-    int Size(uint64_t* size) override { return f_->Size(size); }
-    int Truncate(uint64_t size) override { return f_->Truncate(size); }
-    int Flush() override { return f_->Flush(); }
-    int LockRange(uint64_t off, uint64_t len) override { return f_->LockRange(off, len); }
-    int UnlockRange(uint64_t off, uint64_t len) override { return f_->UnlockRange(off, len); }
-    int ModifiedDate(platform::CalendarDate* date) override { return f_->ModifiedDate(date); }
 
    private:
-    std::unique_ptr<platform::File> f_;
     const bool* armed_;
   };
 };
