@@ -4,16 +4,12 @@
 #include <string>
 
 #include "dataset/tzdbf.h"
+#include "platform/trim.h"
 
 namespace mw::dataset {
 namespace {
 
-std::string Trim(const std::string& s) {
-  size_t b = s.find_first_not_of(" \t");
-  if (b == std::string::npos) return {};
-  size_t e = s.find_last_not_of(" \t");
-  return s.substr(b, e - b + 1);
-}
+using platform::Trim;
 
 // A number in which blanks, '$' and thousands separators are ignored.
 int Number(const std::string& s) {

@@ -11,6 +11,7 @@
 #include "index/order.h"
 #include "platform/codepage.h"
 #include "platform/env.h"
+#include "platform/trim.h"
 
 namespace mw::dataset {
 namespace {
@@ -22,12 +23,7 @@ MessageSink& Sink() {
 
 unsigned g_lock_patience_ms = 2000;
 
-std::string Trim(const std::string& s) {
-  size_t b = s.find_first_not_of(" \t");
-  if (b == std::string::npos) return {};
-  size_t e = s.find_last_not_of(" \t");
-  return s.substr(b, e - b + 1);
-}
+using platform::Trim;
 
 std::vector<std::string> SplitFields(const std::string& fields) {
   std::vector<std::string> out;

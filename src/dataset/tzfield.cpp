@@ -10,16 +10,12 @@
 #include "dbf/engine.h"
 #include "dbf/memo.h"
 #include "dbf/recordcodec.h"
+#include "platform/trim.h"
 
 namespace mw::dataset {
 namespace {
 
-std::string Trim(const std::string& s) {
-  size_t b = s.find_first_not_of(' ');
-  if (b == std::string::npos) return {};
-  size_t e = s.find_last_not_of(' ');
-  return s.substr(b, e - b + 1);
-}
+std::string Trim(const std::string& s) { return platform::Trim(s, " "); }
 
 std::string Lower(std::string s) {
   for (char& c : s) {

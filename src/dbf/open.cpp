@@ -8,6 +8,7 @@
 #include "dbf/recordcodec.h"
 #include "dbf/workarea.h"
 #include "platform/codepage.h"
+#include "platform/trim.h"
 
 namespace mw::dbf {
 namespace internal {
@@ -34,12 +35,7 @@ std::string ToUpperAscii(std::string s) {
   return s;
 }
 
-std::string Trim(const std::string& s) {
-  size_t b = s.find_first_not_of(" \t\r\n");
-  if (b == std::string::npos) return {};
-  size_t e = s.find_last_not_of(" \t\r\n");
-  return s.substr(b, e - b + 1);
-}
+std::string Trim(const std::string& s) { return platform::Trim(s, " \t\r\n"); }
 
 void CallHook(WorkArea& a, int slot) {
   if (a.hook) a.hook(slot);

@@ -2,15 +2,11 @@
 
 #include <charconv>
 
+#include "platform/trim.h"
 namespace mw::tool {
 namespace {
 
-std::string Trim(const std::string& s) {
-  size_t b = s.find_first_not_of(" \t");
-  if (b == std::string::npos) return {};
-  size_t e = s.find_last_not_of(" \t");
-  return s.substr(b, e - b + 1);
-}
+using platform::Trim;
 
 std::vector<std::string> SplitCommas(const std::string& text) {
   std::vector<std::string> parts;
