@@ -9,7 +9,8 @@
 //   keys_seek/*    FindExact on the matter tag for random existing matters,
 //                  the table shared (each search registers as a reader in
 //                  the semaphore file); SQLite: a prepared point query on
-//                  its unique index
+//                  its unique index fetching the row (FindExact reads the
+//                  record into the buffer)
 //   keys_seek_excl/*  the same with the table opened exclusively (no
 //                  semaphore), beside the same SQLite queries
 // Sizes: --appends=N rows and seeks (default 100000); files go to
@@ -189,7 +190,7 @@ void SeekSqlite(benchmark::State& state) {
   if (g_db == nullptr) return state.SkipWithError("keys_append/sqlite did not run");
   const std::vector<std::string> keys = SeekKeys();
   sqlite3_stmt* query = nullptr;
-  sqlite3_prepare_v2(g_db, "SELECT rowid FROM expenses WHERE matter = ?", -1, &query, nullptr);
+  sqlite3_prepare_v2(g_db, "SELECT rowid, matter, etype, expense, amt FROM expenses WHERE matter = ?", -1, &query, nullptr);
   for (auto _ : state) {
     for (const std::string& k : keys) {
       sqlite3_bind_text(query, 1, k.c_str(), -1, SQLITE_STATIC);
@@ -197,7 +198,10 @@ void SeekSqlite(benchmark::State& state) {
         sqlite3_finalize(query);
         return state.SkipWithError(("not found: " + k).c_str());
       }
+      // FindExact leaves the whole record in the buffer; fetch the row too.
       benchmark::DoNotOptimize(sqlite3_column_int64(query, 0));
+      for (int c = 1; c <= 3; ++c) benchmark::DoNotOptimize(sqlite3_column_text(query, c));
+      benchmark::DoNotOptimize(sqlite3_column_double(query, 4));
       sqlite3_reset(query);
     }
   }
