@@ -1,0 +1,129 @@
+#include "gendata.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+
+#include "dbf/engine.h"
+#include "matter_ops.h"
+#include "platform/env.h"
+#include "platform/inifile.h"
+#include "schedules/catalogue.h"
+#include "schedules/catalogue_schedules.h"
+#include "tables.h"
+
+namespace mw::workload {
+namespace {
+
+class Progress {
+ public:
+  Progress(int total, bool on) : total_(total), on_(on), start_(Clock::now()) {}
+  void Step(int done) {
+    if (!on_) return;
+    const double secs = Seconds();
+    if (done != total_ && secs - last_ < 1.0) return;
+    last_ = secs;
+    const double rate = secs > 0 ? done / secs : 0;
+    std::fprintf(stderr, "\rgendata: %d/%d matters (%.0f%%), %.0f s, %.0f matters/s, about %.0f s left   ", done,
+                 total_, 100.0 * done / total_, secs, rate, rate > 0 ? (total_ - done) / rate : 0.0);
+    if (done == total_) std::fputc('\n', stderr);
+  }
+  double Seconds() const { return std::chrono::duration<double>(Clock::now() - start_).count(); }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  int total_;
+  bool on_;
+  Clock::time_point start_;
+  double last_ = -1;
+};
+
+// Bulk loading skips the flush after each memo and header write: a
+// failed run is simply run again, and one sync at the end makes the
+// directory durable.  Per-write flushing would cost over an hour at scale.
+class UnflushedFile : public platform::File {
+ public:
+  explicit UnflushedFile(std::unique_ptr<platform::File> f) : f_(std::move(f)) {}
+  int ReadAt(uint64_t off, void* buf, size_t n, size_t* got) override { return f_->ReadAt(off, buf, n, got); }
+  int WriteAt(uint64_t off, const void* buf, size_t n) override { return f_->WriteAt(off, buf, n); }
+  int Size(uint64_t* size) override { return f_->Size(size); }
+  int Truncate(uint64_t size) override { return f_->Truncate(size); }
+  int Flush() override { return 0; }
+  int LockRange(uint64_t off, uint64_t len) override { return f_->LockRange(off, len); }
+  int UnlockRange(uint64_t off, uint64_t len) override { return f_->UnlockRange(off, len); }
+  int ModifiedDate(platform::CalendarDate* date) override { return f_->ModifiedDate(date); }
+
+ private:
+  std::unique_ptr<platform::File> f_;
+};
+
+class UnflushedEnv : public platform::EnvWrapper {
+ public:
+  UnflushedEnv() : EnvWrapper(platform::PosixEnv()) {}
+  int OpenFile(const std::string& path, platform::Access access, platform::Share share,
+               platform::Disposition disposition, std::unique_ptr<platform::File>* out) override {
+    const int rc = EnvWrapper::OpenFile(path, access, share, disposition, out);
+    if (rc == 0) *out = std::make_unique<UnflushedFile>(std::move(*out));
+    return rc;
+  }
+};
+
+void WriteMatter(Tables& t, int number, uint64_t seed) {
+  Rng rng(MixSeed(seed, static_cast<uint64_t>(number)));
+  const MatterFacts m = NewMatter(rng, number);
+  CreateGeneral(t.Get("general"), m, rng, true);
+  WriteKeyed(t.Get("family"), KeyedTable::kFamily, m, rng, true);
+  WriteKeyed(t.Get("income"), KeyedTable::kIncome, m, rng, true);
+  WriteDefaultExpenses(t.Get("expenses"), m, &rng, true);
+  for (const auto* list : {&schedules::AssetSchedules(), &schedules::LiabilitySchedules()}) {
+    for (const schedules::ScheduleDef& s : *list) AddScheduleRecords(t.Get(s.table), s, m, rng, rng.Range(1, 5));
+  }
+  AddScheduleRecords(t.Get("axfered"), schedules::TransferSchedule(), m, rng, rng.Range(1, 3));
+  WriteKeyed(t.Get("support"), KeyedTable::kSupport, m, rng, true);
+}
+
+}  // namespace
+
+int Generate(const GenerateOptions& options) {
+  platform::Env* env = platform::CurrentEnv();
+  std::string dir = options.dir;
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  if (env->CreateDirectories(dir) != 0) {
+    std::fprintf(stderr, "gendata: cannot create %s\n", dir.c_str());
+    return 1;
+  }
+  const std::string data_path = dir + "/";
+  for (const schedules::TableDef& def : schedules::Catalogue()) {
+    if (env->FileExists(data_path + def.file)) {
+      std::fprintf(stderr, "gendata: %s already holds %s; give an empty or new directory\n", dir.c_str(),
+                   def.file.c_str());
+      return 1;
+    }
+  }
+  if (platform::WriteProfileString(data_path + "qmk.ini", "Database", "Path", data_path) != 0) {
+    std::fprintf(stderr, "gendata: cannot write %sqmk.ini\n", data_path.c_str());
+    return 1;
+  }
+  Progress progress(options.matters, options.progress);
+  UnflushedEnv unflushed;
+  platform::Env* previous = platform::SetCurrentEnv(&unflushed);
+  {
+    Tables tables(data_path, true);
+    // Every table of the catalogue exists afterwards, as the screens leave them.
+    for (const schedules::TableDef& def : schedules::Catalogue()) tables.Get(def.key);
+    for (int i = 1; i <= options.matters; ++i) {
+      WriteMatter(tables, i, options.seed);
+      progress.Step(i);
+    }
+    tables.CloseAll();
+  }
+  dbf::ShutdownEngine();
+  platform::SetCurrentEnv(previous);
+  ::sync();
+  if (options.progress) std::fprintf(stderr, "gendata: %d matters in %s in %.1f s\n", options.matters, dir.c_str(), progress.Seconds());
+  return 0;
+}
+
+}  // namespace mw::workload
