@@ -2,8 +2,6 @@
 // picks the record, the date picture and the memo size, the rest is the
 // expression text.  Compiles against a small table with every field type,
 // evaluates, formats, disassembles and checks it.
-#include <stdlib.h>
-
 #include <cstdint>
 #include <string>
 
@@ -11,9 +9,8 @@
 #include "dbf/engine.h"
 #include "dbf/error.h"
 #include "dbf/recordcodec.h"
+#include "fuzz_support.h"
 #include "index/expr.h"
-#include "platform/env.h"
-#include "platform/locale.h"
 
 namespace {
 
@@ -36,14 +33,11 @@ void Append(const char* matter, double amt, const char* date, bool active) {
   dbf::APPEND();
 }
 
-// Tables in a scratch directory: T (three records) in area 1, E (empty) in
-// area 2.  The memo file is empty, so memos read as no text.
+// Tables in memory: T (three records) in area 1, E (empty) in area 2.  The
+// memo file is empty, so memos read as no text.
 bool Setup() {
-  dbf::SetReportErrors(false);
-  dbf::DateStartup(platform::DefaultLocale(), 2026);
-  char dir[] = "/tmp/mwfuzzXXXXXX";
-  if (mkdtemp(dir) == nullptr) return false;
-  const std::string base = dir;
+  fuzz::ResetEngine();
+  const std::string base = "/mem";
   const std::vector<dbf::FieldSpec> fields = {
       {"MATTER", 'C', 50, 0}, {"ETYPE", 'C', 10, 0}, {"AMT", 'N', 12, 2},       {"QTY", 'N', 5, 0},
       {"RATE", 'F', 10, 4},   {"DATEMARRIE", 'D', 8, 0}, {"ACTIVE", 'L', 1, 0}, {"NOTES", 'M', 10, 0}};

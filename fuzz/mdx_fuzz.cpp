@@ -1,108 +1,168 @@
-// Fuzzes opening an index file and walking its tags.  An input of 2048
-// bytes or more is the whole file; a shorter one edits a sound file built at
-// start-up (four tags of every key type, one with a FOR condition, trees of
-// two levels): byte 0 bit 0 truncates the file at the offset in bytes 1-2,
-// then every 3 bytes are a 16-bit offset and the byte to put there.  Each
-// run opens the file for the table, and when that works walks, checks and
-// lists every tag, then closes with the anchors written back.
-#include <stdlib.h>
-
+// Fuzzes the index reader and the key maintenance on top of it.  An input
+// of 2048 bytes or more is the whole index file; a shorter one edits a sound
+// file built at start-up (four tags of every key type, one with a FOR
+// condition, trees of two levels): byte 0 bit 0 truncates the file at the
+// offset in bytes 1-2 (x 4), then every 3 bytes are a 16-bit offset and the
+// byte to put there.  The control byte (byte 0 of an edit, byte 30 of a
+// whole file, which the engine never reads) picks a shared open (bit 1) and
+// OEM translation (bit 2).
+//
+// Each run reads the tag definitions, opens the file for the table, walks,
+// checks and lists every tag, moves and searches in each tag's order, then
+// rewrites one record and appends another, which moves and inserts keys.
+// An index that was sound before those writes must be sound after them.
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
-#include "dbf/datetext.h"
 #include "dbf/engine.h"
-#include "dbf/error.h"
+#include "dbf/lock.h"
 #include "dbf/recordcodec.h"
+#include "fuzz_support.h"
 #include "index/index_build.h"
 #include "index/index_open.h"
+#include "index/order.h"
 #include "index/verify.h"
-#include "platform/env.h"
-#include "platform/locale.h"
 
 namespace {
 
 using namespace mw;
 
+const char* const kTable = "/mem/t.dbf";
+const char* const kIndex = "/mem/t.MDX";
+constexpr int kMaxSteps = 30;
+
 std::string g_table;
-std::string g_index;
 std::string g_sound;
 
 const dbf::FieldDef& Def(const char* name) {
   return dbf::CurrentTable()->fields.at(static_cast<size_t>(dbf::FieldNo(name) - 1));
 }
 
+void SetRecord(int i) {
+  uint8_t* buf = dbf::FieldBuffer();
+  dbf::SetFieldText(Def("NAME"), buf, "n" + std::to_string(i * 7919 % 101));
+  dbf::SetFieldNumber(Def("AMT"), buf, (i * 37 % 200) - 100.25);
+  char date[16];
+  std::snprintf(date, sizeof date, "03/%02d/2026", 1 + i % 28);
+  dbf::SetFieldText(Def("WHEN"), buf, i % 9 == 0 ? "" : date);
+}
+
 bool Setup() {
-  dbf::SetReportErrors(false);
-  dbf::DateStartup(platform::DefaultLocale(), 2026);
-  char dir[] = "/tmp/mwmdxfuzzXXXXXX";
-  if (mkdtemp(dir) == nullptr) return false;
-  g_table = std::string(dir) + "/t.dbf";
-  g_index = std::string(dir) + "/t.MDX";
-  if (!dbf::CreateDbf(g_table, {{"NAME", 'C', 12, 0}, {"AMT", 'N', 10, 2}, {"WHEN", 'D', 8, 0}})) return false;
-  if (!dbf::USE(g_table + " EXCLUSIVE")) return false;
+  fuzz::ResetEngine();
+  if (!dbf::CreateDbf(kTable, {{"NAME", 'C', 12, 0}, {"AMT", 'N', 10, 2}, {"WHEN", 'D', 8, 0}})) return false;
+  if (!dbf::USE(std::string(kTable) + " EXCLUSIVE")) return false;
   for (int i = 0; i < 150; ++i) {
     dbf::ClearRecord();
-    uint8_t* buf = dbf::FieldBuffer();
-    dbf::SetFieldText(Def("NAME"), buf, "n" + std::to_string(i * 7919 % 101));
-    dbf::SetFieldNumber(Def("AMT"), buf, (i * 37 % 200) - 100.25);
-    char date[16];
-    std::snprintf(date, sizeof date, "03/%02d/2026", 1 + i % 28);
-    dbf::SetFieldText(Def("WHEN"), buf, i % 9 == 0 ? "" : date);
+    SetRecord(i);
     if (!dbf::APPEND()) return false;
   }
   const bool built = index::MakeIndex({{"NAME", "name", "", false, false},
                                        {"AMT", "amt", "amt > 0", true, false},
                                        {"WHEN", "when", "", false, true},
                                        {"BOTH", "name + str(amt, 10, 2)", "", false, false}});
-  std::ifstream in(g_index, std::ios::binary);
-  g_sound.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return built && !g_sound.empty();
+  dbf::USE("");
+  g_table = fuzz::Files().Get(kTable);
+  g_sound = fuzz::Files().Get(kIndex);
+  return built && !g_sound.empty() && !g_table.empty();
 }
 
 std::string FileFor(const uint8_t* data, size_t size) {
   if (size >= 2048) return std::string(reinterpret_cast<const char*>(data), size);
   std::string file = g_sound;
-  size_t i = 0;
   if (size >= 3 && (data[0] & 1) != 0) {
     const size_t at = static_cast<size_t>(data[1] | (data[2] << 8)) * 4;
     if (at < file.size()) file.resize(at);
   }
-  i = 3;
-  for (; i + 3 <= size && !file.empty(); i += 3) {
+  for (size_t i = 3; i + 3 <= size && !file.empty(); i += 3) {
     const size_t at = static_cast<size_t>(data[i] | (data[i + 1] << 8)) % file.size();
     file[at] = static_cast<char>(data[i + 2]);
   }
   return file;
 }
 
+// Whether every tree and its entries match the table.  (One damaged tag can
+// share pages with another, so soundness is judged for the file as a whole.)
+bool AllTagsSound() {
+  for (index::OpenTag* tag : index::IndexAreaOf()->TagsInFileOrder()) {
+    if (!index::VerifyTag(*tag).faults.empty()) return false;
+  }
+  return true;
+}
+
+void Read() {
+  index::IndexArea* ia = index::IndexAreaOf();
+  for (index::OpenTag* tag : ia->TagsInFileOrder()) {
+    index::LeafWalk(*tag, [](uint32_t, const uint8_t*) { return true; });
+  }
+  index::TagLines();
+  std::vector<uint32_t> records;
+  index::RecordsInTagOrder("NAME", &records);
+}
+
+void Move() {
+  const int tags = static_cast<int>(index::IndexAreaOf()->TagsInFileOrder().size());
+  for (int n = 1; n <= tags; ++n) {
+    dbf::ClearError();
+    if (!index::Set_Order_To(n)) continue;
+    dbf::GoTop();
+    for (int i = 0; i < kMaxSteps && !dbf::dEOF(); ++i) dbf::SKIP(1);
+    dbf::GoBottom();
+    for (int i = 0; i < 5 && !dbf::dBOF(); ++i) dbf::SKIP(-1);
+    index::Find("n5");
+    index::FindExact("n50");
+    dbf::GO(7);
+    dbf::SKIP(1);
+    index::SyncIndex(true);
+  }
+  index::Set_Order_To(0);
+}
+
+void Write(bool shared) {
+  dbf::ClearError();
+  index::Set_Order_To(1);
+  dbf::GO(3);
+  if (shared && !dbf::RLock()) return;
+  SetRecord(1000);
+  if (!dbf::REPLACE()) return;
+  dbf::Unlock();
+  dbf::ClearRecord();
+  SetRecord(1001);
+  if (shared && !dbf::ALock()) return;
+  dbf::APPEND();
+  dbf::Unlock();
+}
+
+void Run(bool shared, bool oem) {
+  dbf::UseOptions options;
+  options.translate_oem = oem;
+  if (!dbf::USE(std::string(kTable) + (shared ? "" : " EXCLUSIVE"), nullptr, 0, options)) return;
+  if (!index::SetIndexTo()) return;
+  Read();
+  const bool sound = AllTagsSound();
+  Move();
+  dbf::ClearError();
+  Write(shared);
+  if (dbf::ErrorCode() != 0 || index::IndexAreaOf() == nullptr) return;
+  // Keeping keys must never damage a sound index.
+  if (sound && !AllTagsSound()) std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool ready = Setup();
-  if (!ready) abort();
-  {
-    std::ofstream out(g_index, std::ios::binary | std::ios::trunc);
-    const std::string file = FileFor(data, size);
-    out.write(file.data(), static_cast<std::streamsize>(file.size()));
-  }
-  dbf::ClearError();
+  if (!ready) std::abort();
+  const uint8_t control = size >= 2048 ? data[30] : size > 0 ? data[0] : 0;
+  fuzz::ResetEngine();
+  fuzz::Files().Put(kTable, g_table);
+  fuzz::Files().Put(kIndex, FileFor(data, size));
   std::vector<std::string> lines;
-  index::ReadTagLines(g_index, &lines);
-  if (index::SetIndexTo()) {
-    index::IndexArea* ia = index::IndexAreaOf();
-    for (index::OpenTag* tag : ia->TagsInFileOrder()) {
-      index::LeafWalk(*tag, [](uint32_t, const uint8_t*) { return true; });
-      index::VerifyTag(*tag);
-      tag->anchor_changed = true;
-    }
-    index::TagLines();
-    std::vector<uint32_t> records;
-    index::RecordsInTagOrder("NAME", &records);
-  }
-  index::CloseIndexes();
+  fuzz::Guarded([&] { index::ReadTagLines(kIndex, &lines); });
+  fuzz::Guarded([&] { Run((control & 2) != 0, (control & 4) != 0); });
+  fuzz::Guarded([] { index::CloseIndexes(); });
+  fuzz::ResetEngine();
   return 0;
 }
