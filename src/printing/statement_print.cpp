@@ -1,5 +1,6 @@
 #include "printing/statement_print.h"
 
+#include <chrono>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -141,6 +142,11 @@ void ClosePrintViews() {
 
 PrintResult PrintStatement(const PrintRequest& request) {
   PrintResult result;
+  using Clock = std::chrono::steady_clock;
+  const auto ms = [](Clock::time_point from) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - from).count();
+  };
+  const Clock::time_point start = Clock::now();
   PrintViews& v = Views();
   const std::string& matter = request.matter;
   std::vector<dataset::TTzDbf*> opened;
@@ -158,7 +164,9 @@ PrintResult PrintStatement(const PrintRequest& request) {
     // 4. Expenses of the matter, ordered by category and item.
     schedules::OpenFor(v.expenses, schedules::Table("expenses"), request.data_path);
     v.expenses.SetFilterToCB([matter](dataset::TTzDbf& d) { return schedules::MatterFilter(d, matter); });
+    const Clock::time_point index_start = Clock::now();
     v.expenses.IndexOnOne("etype + expense", request.data_path + "Temp");
+    result.timing.temp_index_ms = ms(index_start);
     // 5. Income, and the total income of its record.
     schedules::OpenFor(v.income, schedules::Table("income"), request.data_path);
     FindOrAdd(v.income, matter);
@@ -207,7 +215,10 @@ PrintResult PrintStatement(const PrintRequest& request) {
       engine.Output().destination = report::Destination::File;
       engine.Output().file_name = request.pdf_file;
     }
+    const Clock::time_point layout_start = Clock::now();
+    result.timing.tables_ms = ms(start) - result.timing.temp_index_ms;
     engine.Execute("Marrowick");
+    result.timing.layout_ms = ms(layout_start);
     result.ran = true;
     result.output_ok = engine.LastOutputOk();
     result.pages = engine.LastPageCount();

@@ -26,11 +26,21 @@ struct PrintRequest {
   report::ReportUi* ui = nullptr;      // the windows' seam (tests)
 };
 
+// Where the time of a print went, for the benchmarks: opening and
+// positioning the tables, building Temp.MDX, and the report's layout and
+// output.
+struct PrintTiming {
+  double tables_ms = 0;
+  double temp_index_ms = 0;
+  double layout_ms = 0;
+};
+
 struct PrintResult {
   bool ran = false;        // the report was executed
   bool output_ok = false;  // and its output was written
   int pages = 0;
   QString failure;         // what ended the print early (not shown to the user)
+  PrintTiming timing;
 };
 
 // Steps 3 to 15 of the Print command (the guards and UpdateGeneral are the
