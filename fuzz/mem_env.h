@@ -20,7 +20,7 @@ namespace mw::fuzz {
 
 class MemEnv : public platform::Env {
  public:
-  static constexpr uint64_t kMaxFileSize = 16u << 20;
+  static constexpr uint64_t kMaxFileSize = 1u << 20;
 
   struct Contents {
     std::string bytes;

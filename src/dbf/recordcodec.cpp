@@ -92,7 +92,8 @@ void DecodeRecord(const Table& t, uint8_t* buf) {
         break;
       }
       case 'L':
-        dst[0] = (*src == 'T' || *src == 'Y' || *src == 't' || *src == 'y') ? 1 : 0;
+        // A damaged descriptor may give the field no width; it has no byte to read.
+        dst[0] = f.length > 0 && (*src == 'T' || *src == 'Y' || *src == 't' || *src == 'y') ? 1 : 0;
         break;
       default:  // M
         Store<int32_t>(dst, ClampToInt32(ParseNumber(src, f.length)));
@@ -131,7 +132,7 @@ void EncodeRecord(Table& t, const uint8_t* buf) {
         break;
       }
       case 'L':
-        *dst = src[0] ? 'T' : 'F';
+        if (f.length > 0) *dst = src[0] ? 'T' : 'F';
         break;
       default: {  // M
         std::string s = FormatNumber(Load<int32_t>(src), f.length, 0);

@@ -1,0 +1,49 @@
+// Damaged table and memo files that once made the engine read or write
+// outside its buffers.  Each must open and be read, written and closed
+// within bounds, or be refused with an error; the sanitizer build proves
+// the bounds.
+#include "engine_fixture.h"
+
+namespace mw::testing {
+namespace {
+
+class FuzzRegressTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    dbf::SetRaiseErrors(false);
+    dbf::SetReportErrors(false);
+  }
+
+  // The bytes of a new table made from the fields, for a test to damage.
+  std::string Made(const std::vector<dbf::FieldSpec>& fields) {
+    EXPECT_TRUE(dbf::CreateDbf(Path("t.dbf"), fields));
+    return ReadBytes(Path("t.dbf"));
+  }
+  static void Put16(std::string& b, size_t at, unsigned v) {
+    b[at] = static_cast<char>(v & 0xFF);
+    b[at + 1] = static_cast<char>(v >> 8);
+  }
+};
+
+TEST_F(FuzzRegressTest, LogicalFieldWithoutWidthStaysInsideTheRecord) {
+  std::string b = Made({{"OK", 'L', 1, 0}});
+  b[32 + 16] = 0;  // the field's length
+  Put16(b, 10, 1);  // record length: the deletion byte alone
+  b[4] = 1;        // one record
+  b.back() = ' ';
+  b += '\x1A';
+  WriteBytes(Path("t.dbf"), b);
+
+  ASSERT_TRUE(dbf::USE(Path("t.dbf") + " EXCLUSIVE"));
+  EXPECT_FALSE(dbf::GetFieldLogical(Def("OK"), dbf::FieldBuffer()));
+  dbf::SetFieldLogical(Def("OK"), dbf::FieldBuffer(), true);
+  ASSERT_TRUE(dbf::APPEND());
+  dbf::USE("");
+  EXPECT_EQ(ReadBytes(Path("t.dbf")).size(), 65u + 2 + 1);
+  ASSERT_TRUE(dbf::USE(Path("t.dbf") + " EXCLUSIVE"));
+  EXPECT_EQ(dbf::RecCount(), 2u);
+}
+
+}  // namespace
+}  // namespace mw::testing
