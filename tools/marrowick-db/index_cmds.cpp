@@ -231,6 +231,11 @@ int CmdReindex(const Args& args) {
   if (args.size() != 1) throw ToolError("usage: reindex TABLE");
   OpenWithIndex(args[0], false);
   index::Reindex();
+  // A writer that died before closing the table leaves the header's record
+  // count behind the records in the file, and programs that read the header
+  // miss them: the close writes the count (and end marker) afresh.
+  dbf::Table& t = CurrentTableOrDie();
+  if (HeaderCount(t) != dbf::RecCount()) t.state = dbf::TableState::kAppended;
   CloseTable();
   return 0;
 }

@@ -50,8 +50,8 @@ void FillGeneral(dataset::TTzDbf& ds, const Couple& c, int year, int number, Rng
   SetText(ds, "court", "SUPREME");
   SetText(ds, "court2", "OF THE STATE OF NEW YORK");
   SetText(ds, "county", county);
-  SetText(ds, "plainfiff", c.wife.Full() + ",\r\nPlaintiff,");
-  SetText(ds, "defendant", c.husband.Full() + ",\r\nDefendant.");
+  SetText(ds, "plainfiff", c.wife.Full());
+  SetText(ds, "defendant", c.husband.Full());
   if (custom) SetText(ds, "bypass", "In the Matter of the Application of " + c.wife.Full() + "\r\nPetitioner");
   char index[16];
   std::snprintf(index, sizeof index, "%05d/%d", number % 100000, year);
