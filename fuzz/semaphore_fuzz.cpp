@@ -64,7 +64,8 @@ bool Setup() {
 
 bool OpenArea(int area) {
   dbf::Select(area);
-  return dbf::USE(kTable) && index::SetIndexTo() && index::Set_Order_To(1);
+  return dbf::USE(std::string(kTable) + " ALIAS S" + std::to_string(area)) && index::SetIndexTo() &&
+         index::Set_Order_To(1);
 }
 
 void Operate(int area, int op, fuzz::Input& in) {
