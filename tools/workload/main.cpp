@@ -8,6 +8,7 @@
 #include "crash_writer.h"
 #include "gendata.h"
 #include "index/semaphore.h"
+#include "schedules/catalogue.h"
 #include "soak_worker.h"
 #include "tables.h"
 
@@ -22,6 +23,8 @@ constexpr char kUsage[] =
     "      one line per completed write on stdout\n"
     "  soak DIR ID SECONDS LOG [--seed S] [--app MARROWICK --config QMK.INI]\n"
     "      one workstation's random mix of the application's operations, logged to LOG\n"
+    "  tables\n"
+    "      the catalogue: one line per table, its key and file name\n"
     "  --semaphore-wait: how long a writer waits for other processes' index reads (default 100)\n";
 
 int Usage(const char* message) {
@@ -121,5 +124,9 @@ int main(int argc, char** argv) {
   if (command == "gen") return Gen(rest);
   if (command == "crash-writer") return CrashWriter(rest);
   if (command == "soak") return Soak(rest);
+  if (command == "tables") {
+    for (const mw::schedules::TableDef& t : mw::schedules::Catalogue()) std::printf("%s %s\n", t.key.c_str(), t.file.c_str());
+    return 0;
+  }
   return Usage(("unknown command " + command).c_str());
 }

@@ -153,10 +153,18 @@ class SoakWorker {
     if (Settled(key)) Log(std::string(appended ? "append " : "rewrite ") + key + " 1");
   }
 
+  // Whether the matter has its record in a key-positioned table.
+  bool HasKeyed(const char* key, const std::string& matter) {
+    Tables t = Screen();
+    return schedules::FindMatter(t.Get(key), matter);
+  }
+
   void Print() {
     if (o_.app.empty()) return;
     const std::string pdf = o_.log_file + ".pdf";
     const std::string name = AnyLive().name;
+    // Printing adds the family and income records a matter lacks.
+    const bool family = HasKeyed("family", name), income = HasKeyed("income", name);
     const pid_t pid = ::fork();
     if (pid == 0) {
       ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -172,6 +180,8 @@ class SoakWorker {
     const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     Log(std::string("print ") + (ok ? "ok " : "failed ") + std::to_string(code) + " " + name);
     if (!ok) ++failures_;
+    if (ok && !family) Log("append family 1");
+    if (ok && !income) Log("append income 1");
     ::unlink(pdf.c_str());
   }
 

@@ -21,6 +21,13 @@ void StartEngine() {
     std::fprintf(stderr, "Program halted.\n%s\n", text.c_str());
     std::fflush(stdout);
     std::fflush(stderr);
+    // As the application ends: closing every work area logs out of the
+    // index semaphores, so that no registration outlives the process.
+    static bool halting = false;
+    if (!halting) {
+      halting = true;
+      dbf::ShutdownEngine();
+    }
     std::_Exit(dbf::ExitStatusFor(code));
   });
   // A message (a lock failure above all) means the write it names was not
