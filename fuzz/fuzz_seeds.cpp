@@ -175,31 +175,10 @@ void MemoSeeds() {
 
 // --- index files ----------------------------------------------------------------------
 
-// The table and tags of mdx_fuzz (which builds the same at start-up).
-std::string SoundIndex() {
-  fuzz::ResetEngine();
-  dbf::CreateDbf("/mem/t.dbf", {{"NAME", 'C', 12, 0}, {"AMT", 'N', 10, 2}, {"WHEN", 'D', 8, 0}});
-  dbf::USE("/mem/t.dbf EXCLUSIVE");
-  for (int i = 0; i < 150; ++i) {
-    dbf::ClearRecord();
-    uint8_t* buf = dbf::FieldBuffer();
-    dbf::SetFieldText(Def(1), buf, "n" + std::to_string(i * 7919 % 101));
-    dbf::SetFieldNumber(Def(2), buf, (i * 37 % 200) - 100.25);
-    char date[16];
-    std::snprintf(date, sizeof date, "03/%02d/2026", 1 + i % 28);
-    dbf::SetFieldText(Def(3), buf, i % 9 == 0 ? "" : date);
-    dbf::APPEND();
-  }
-  index::MakeIndex({{"NAME", "name", "", false, false},
-                    {"AMT", "amt", "amt > 0", true, false},
-                    {"WHEN", "when", "", false, true},
-                    {"BOTH", "name + str(amt, 10, 2)", "", false, false}});
-  dbf::USE("");
-  return fuzz::Files().Get("/mem/t.MDX");
-}
-
 void IndexSeeds() {
-  std::string sound = SoundIndex();
+  fuzz::ResetEngine();
+  fuzz::MakeIndexedTable();
+  std::string sound = fuzz::Files().Get(fuzz::kIndexedIndex);
   for (char control : {'\0', '\x02', '\x06'}) {
     sound[30] = control;
     Save("mdx_fuzz", "whole_" + std::to_string(control), sound);

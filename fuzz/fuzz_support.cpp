@@ -1,11 +1,13 @@
 #include "fuzz_support.h"
 
+#include <cstdio>
+
 #include "dbf/datetext.h"
 #include "dbf/engine.h"
 #include "dbf/lock.h"
 #include "dbf/memo.h"
 #include "dbf/recordcodec.h"
-#include "index/index_open.h"
+#include "index/index_build.h"
 #include "platform/locale.h"
 
 namespace mw::fuzz {
@@ -58,6 +60,41 @@ void ReadEveryField() {
     sink = sink + dbf::FieldLen(n) + dbf::FieldDec(n) + dbf::FieldType(n) + dbf::FieldNo(dbf::Field(n));
   }
   (void)sink;
+}
+
+namespace {
+
+const dbf::FieldDef& Def(const char* name) {
+  return dbf::CurrentTable()->fields.at(static_cast<size_t>(dbf::FieldNo(name) - 1));
+}
+
+}  // namespace
+
+void SetIndexedRecord(int i) {
+  uint8_t* buf = dbf::FieldBuffer();
+  dbf::SetFieldText(Def("NAME"), buf, "n" + std::to_string(i * 7919 % 101));
+  dbf::SetFieldNumber(Def("AMT"), buf, (i * 37 % 200) - 100.25);
+  char date[16];
+  std::snprintf(date, sizeof date, "03/%02d/2026", 1 + i % 28);
+  dbf::SetFieldText(Def("WHEN"), buf, i % 9 == 0 ? "" : date);
+}
+
+bool MakeIndexedTable() {
+  if (!dbf::CreateDbf(kIndexedTable, {{"NAME", 'C', 12, 0}, {"AMT", 'N', 10, 2}, {"WHEN", 'D', 8, 0}})) {
+    return false;
+  }
+  if (!dbf::USE(std::string(kIndexedTable) + " EXCLUSIVE")) return false;
+  for (int i = 0; i < 150; ++i) {
+    dbf::ClearRecord();
+    SetIndexedRecord(i);
+    if (!dbf::APPEND()) return false;
+  }
+  const bool built = index::MakeIndex({{"NAME", "name", "", false, false},
+                                       {"AMT", "amt", "amt > 0", true, false},
+                                       {"WHEN", "when", "", false, true},
+                                       {"BOTH", "name + str(amt, 10, 2)", "", false, false}});
+  dbf::USE("");
+  return built;
 }
 
 }  // namespace mw::fuzz

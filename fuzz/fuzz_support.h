@@ -33,6 +33,16 @@ void Guarded(Body body) {
 // the dataset does: text, numbers, dates, logicals and memo text.
 void ReadEveryField();
 
+// The indexed table of the index target, which its seeds are made from too:
+// NAME C 12, AMT N 10.2, WHEN D; tags NAME, AMT (descending, FOR amt > 0),
+// WHEN (unique) and BOTH (name + str(amt, 10, 2)).
+inline constexpr const char* kIndexedTable = "/mem/t.dbf";
+inline constexpr const char* kIndexedIndex = "/mem/t.MDX";
+// Puts the values of record i (any number) into the field buffer.
+void SetIndexedRecord(int i);
+// Makes the table with 150 records and its index, and closes them.
+bool MakeIndexedTable();
+
 // Takes bytes off the front of a fuzz input.
 class Input {
  public:

@@ -9,10 +9,10 @@
 //
 // Each run reads the tag definitions, opens the file for the table, walks,
 // checks and lists every tag, moves and searches in each tag's order, then
-// rewrites one record and appends another, which moves and inserts keys.
+// rewrites one record and appends others, which moves and inserts keys and
+// splits nodes.
 // An index that was sound before those writes must be sound after them.
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -30,43 +30,19 @@ namespace {
 
 using namespace mw;
 
-const char* const kTable = "/mem/t.dbf";
-const char* const kIndex = "/mem/t.MDX";
+using fuzz::kIndexedIndex;
+using fuzz::kIndexedTable;
 constexpr int kMaxSteps = 30;
 
 std::string g_table;
 std::string g_sound;
 
-const dbf::FieldDef& Def(const char* name) {
-  return dbf::CurrentTable()->fields.at(static_cast<size_t>(dbf::FieldNo(name) - 1));
-}
-
-void SetRecord(int i) {
-  uint8_t* buf = dbf::FieldBuffer();
-  dbf::SetFieldText(Def("NAME"), buf, "n" + std::to_string(i * 7919 % 101));
-  dbf::SetFieldNumber(Def("AMT"), buf, (i * 37 % 200) - 100.25);
-  char date[16];
-  std::snprintf(date, sizeof date, "03/%02d/2026", 1 + i % 28);
-  dbf::SetFieldText(Def("WHEN"), buf, i % 9 == 0 ? "" : date);
-}
-
 bool Setup() {
   fuzz::ResetEngine();
-  if (!dbf::CreateDbf(kTable, {{"NAME", 'C', 12, 0}, {"AMT", 'N', 10, 2}, {"WHEN", 'D', 8, 0}})) return false;
-  if (!dbf::USE(std::string(kTable) + " EXCLUSIVE")) return false;
-  for (int i = 0; i < 150; ++i) {
-    dbf::ClearRecord();
-    SetRecord(i);
-    if (!dbf::APPEND()) return false;
-  }
-  const bool built = index::MakeIndex({{"NAME", "name", "", false, false},
-                                       {"AMT", "amt", "amt > 0", true, false},
-                                       {"WHEN", "when", "", false, true},
-                                       {"BOTH", "name + str(amt, 10, 2)", "", false, false}});
-  dbf::USE("");
-  g_table = fuzz::Files().Get(kTable);
-  g_sound = fuzz::Files().Get(kIndex);
-  return built && !g_sound.empty() && !g_table.empty();
+  if (!fuzz::MakeIndexedTable()) return false;
+  g_table = fuzz::Files().Get(kIndexedTable);
+  g_sound = fuzz::Files().Get(kIndexedIndex);
+  return !g_sound.empty() && !g_table.empty();
 }
 
 std::string FileFor(const uint8_t* data, size_t size) {
@@ -120,31 +96,33 @@ void Move() {
   index::Set_Order_To(0);
 }
 
-void Write(bool shared) {
+void Write(bool shared, int appends) {
   dbf::ClearError();
   index::Set_Order_To(1);
   dbf::GO(3);
   if (shared && !dbf::RLock()) return;
-  SetRecord(1000);
+  fuzz::SetIndexedRecord(1000);
   if (!dbf::REPLACE()) return;
   dbf::Unlock();
-  dbf::ClearRecord();
-  SetRecord(1001);
-  if (shared && !dbf::ALock()) return;
-  dbf::APPEND();
-  dbf::Unlock();
+  for (int i = 0; i < appends && dbf::ErrorCode() == 0; ++i) {
+    dbf::ClearRecord();
+    fuzz::SetIndexedRecord(1001 + i);
+    if (shared && !dbf::ALock()) return;
+    dbf::APPEND();
+    dbf::Unlock();
+  }
 }
 
-void Run(bool shared, bool oem) {
+void Run(bool shared, bool oem, int appends) {
   dbf::UseOptions options;
   options.translate_oem = oem;
-  if (!dbf::USE(std::string(kTable) + (shared ? "" : " EXCLUSIVE"), nullptr, 0, options)) return;
+  if (!dbf::USE(std::string(kIndexedTable) + (shared ? "" : " EXCLUSIVE"), nullptr, 0, options)) return;
   if (!index::SetIndexTo()) return;
   Read();
   const bool sound = AllTagsSound();
   Move();
   dbf::ClearError();
-  Write(shared);
+  Write(shared, appends);
   if (dbf::ErrorCode() != 0 || index::IndexAreaOf() == nullptr) return;
   // Keeping keys must never damage a sound index.
   if (sound && !AllTagsSound()) std::abort();
@@ -157,11 +135,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!ready) std::abort();
   const uint8_t control = size >= 2048 ? data[30] : size > 0 ? data[0] : 0;
   fuzz::ResetEngine();
-  fuzz::Files().Put(kTable, g_table);
-  fuzz::Files().Put(kIndex, FileFor(data, size));
+  fuzz::Files().Put(kIndexedTable, g_table);
+  fuzz::Files().Put(kIndexedIndex, FileFor(data, size));
   std::vector<std::string> lines;
-  fuzz::Guarded([&] { index::ReadTagLines(kIndex, &lines); });
-  fuzz::Guarded([&] { Run((control & 2) != 0, (control & 4) != 0); });
+  fuzz::Guarded([&] { index::ReadTagLines(kIndexedIndex, &lines); });
+  fuzz::Guarded([&] { Run((control & 2) != 0, (control & 4) != 0, 1 + (control >> 3)); });
   fuzz::Guarded([] { index::CloseIndexes(); });
   fuzz::ResetEngine();
   return 0;
