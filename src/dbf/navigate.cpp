@@ -16,6 +16,9 @@ namespace internal {
 
 bool ReadRecord(WorkArea& a, uint32_t n) {
   Table& t = *a.table;
+  // A key order can name a record another workstation appended after our
+  // last look at the file size: look again before refusing it.
+  if (n > t.rec_count) RefreshCount(t);
   if (n < 1 || n > t.rec_count) {
     RecordError(212, "Invalid record number = " + std::to_string(n) + " (" + t.file_name + ")  [GetDbfRecord]");
     return false;
