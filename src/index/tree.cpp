@@ -170,7 +170,11 @@ bool Descend(OpenTag& tag, Toward how, const uint8_t* key) {
   return DescendFrom(tag, tag.Root(), how, key);
 }
 
-uint32_t LeafCount(OpenTag& tag) { return tag.NodeView(Path().Leaf().node.data()).Count(); }
+uint32_t LeafCount(OpenTag& tag) {
+  // A step that found nothing past an empty leaf (damage) forgot the path.
+  if (Path().Depth() == 0) return 0;
+  return tag.NodeView(Path().Leaf().node.data()).Count();
+}
 
 uint32_t LeafRecord(OpenTag& tag) {
   PathLevel& leaf = Path().Leaf();
