@@ -35,6 +35,11 @@ struct AreaState {
   // The change counter was compared when the registration began; nobody
   // can write until it ends.
   bool counter_checked = false;
+  // UNLOCKSEMAPHORE could not write: the record still carries our writer's
+  // mark (reader_owed) and the old counter (counter_owed).  The next update
+  // of the record by this work area puts both right.
+  bool reader_owed = false;
+  bool counter_owed = false;
 };
 
 std::array<AreaState, dbf::kWorkAreas + 1>& States() {
@@ -111,18 +116,45 @@ bool UnlockRegion(AreaState& s, SemaphoreAction action) {
   return rc == 0;
 }
 
+// Lets the region go when a report raises on the way, so that a caught
+// failure does not shut every other workstation out of the index.
+class RegionRelease {
+ public:
+  explicit RegionRelease(AreaState& s) : s_(s) {}
+  ~RegionRelease() {
+    if (armed_ && s_.file) s_.file->UnlockRange(kRegionOffset, kRegionLength);
+  }
+  RegionRelease(const RegionRelease&) = delete;
+  RegionRelease& operator=(const RegionRelease&) = delete;
+  void Disarm() { armed_ = false; }
+
+ private:
+  AreaState& s_;
+  bool armed_ = true;
+};
+
 // Reads, changes and writes the record under the region.
 template <typename Change>
 bool UpdateUnderRegion(AreaState& s, SemaphoreAction action, Change change) {
   if (!LockRegion(s, action)) return false;
+  RegionRelease release(s);
   SemaphoreRecord r;
   bool ok = ReadOrReport(s, &r, action);
   if (ok) {
     change(r);
     ok = WriteOrReport(s, r, action);
   }
+  release.Disarm();
   return UnlockRegion(s, action) && ok;
 }
+
+// Folds what a failed UNLOCKSEMAPHORE left on the record into an update.
+void SettleOwed(const AreaState& s, SemaphoreRecord& r) {
+  if (s.reader_owed && r.readers > 0) --r.readers;
+  if (s.counter_owed) ++r.counter;
+}
+
+void Settled(AreaState& s) { s.reader_owed = s.counter_owed = false; }
 
 // The table's lock byte serialises logging in and out.
 bool LockTableByte(dbf::Table& t, const std::string& path, SemaphoreAction action) {
@@ -188,12 +220,26 @@ bool CreateAnew(AreaState& s) {
   return true;
 }
 
+// A file without a whole record counts nobody: it was left by a process
+// whose first write failed, or that died, while it held the table's lock
+// byte.  Taking it as in use would refuse every LOGIN for the rest of the day.
+bool HoldsRecord(platform::Env* env, const std::string& path) {
+  std::unique_ptr<platform::File> f;
+  uint64_t size = 0;
+  if (env->OpenFile(path, platform::Access::kReadOnly, platform::Share::kDenyNone,
+                    platform::Disposition::kOpenExisting, &f) != 0 ||
+      f->Size(&size) != 0) {
+    return true;  // what cannot be looked at may be in use
+  }
+  return size >= 4;
+}
+
 // Whether another process may be using the file: dated today, or held
 // open by someone (the exclusive open fails).  0 or a code to report.
 int InUse(const std::string& path, bool* in_use) {
   platform::Env* env = platform::CurrentEnv();
   *in_use = false;
-  if (!env->FileExists(path)) return 0;
+  if (!env->FileExists(path) || !HoldsRecord(env, path)) return 0;
   if (DatedToday(env, path)) {
     *in_use = true;
     return 0;
@@ -246,6 +292,7 @@ bool Login(int area, dbf::Table& t) {
   try {
     ok = LoginUnderTableLock(s);
   } catch (...) {
+    s.file.reset();  // not logged in
     UnlockTableByte(t, area);
     throw;
   }
@@ -268,6 +315,7 @@ void Logout(int area, dbf::Table& t) {
   }
   const bool registered = s.registered;
   UpdateUnderRegion(s, action, [&](SemaphoreRecord& r) {
+    SettleOwed(s, r);
     if (registered && r.readers > 0) --r.readers;
     if (r.users > 0) --r.users;
     users = r.users;
@@ -298,12 +346,14 @@ bool IncRead(AreaState& s) {
     return true;
   }
   uint16_t counter = 0;
-  if (!UpdateUnderRegion(s, action, [&counter](SemaphoreRecord& r) {
+  if (!UpdateUnderRegion(s, action, [&](SemaphoreRecord& r) {
+        SettleOwed(s, r);
         if (r.readers < kMaxReaders) ++r.readers;
         counter = r.counter;
       })) {
     return false;
   }
+  Settled(s);
   s.registered = true;
   ++s.read_nesting;
   TakeInChange(s, counter);
@@ -318,11 +368,19 @@ bool DecRead(AreaState& s) {
     return false;
   }
   if (--s.read_nesting != 0 || s.region_held || !s.registered) return true;
-  s.registered = false;
   s.counter_checked = false;
-  return UpdateUnderRegion(s, action, [](SemaphoreRecord& r) {
+  // Until the count on disk has lost our reader we stay registered, so that
+  // the next DECREAD or the LOGOUT takes it off; a reader left behind would
+  // keep every writer waiting.
+  const bool ok = UpdateUnderRegion(s, action, [&](SemaphoreRecord& r) {
+    SettleOwed(s, r);
     if (r.readers > 0) --r.readers;
   });
+  if (ok) {
+    Settled(s);
+    s.registered = false;
+  }
+  return ok;
 }
 
 bool LockSemaphore(AreaState& s) {
@@ -333,8 +391,9 @@ bool LockSemaphore(AreaState& s) {
   }
   const unsigned limit = CurrentSemaphoreSettings().wait_limit_seconds;
   const uint64_t start = platform::CurrentEnv()->TickMs();
-  // Our own read registration, if any, does not keep us waiting.
-  const uint8_t own = s.registered ? 1 : 0;
+  // Our own read registration, if any, does not keep us waiting, nor the
+  // mark of our own write that could not be taken off.
+  const uint8_t own = (s.registered ? 1 : 0) + (s.reader_owed ? 1 : 0);
   SemaphoreRecord r;
   for (;;) {
     if (ReadRecord(*s.file, &r) != 0) {
@@ -343,21 +402,27 @@ bool LockSemaphore(AreaState& s) {
       continue;
     }
     if (!LockRegion(s, action)) return false;
+    RegionRelease release(s);
     if (!ReadOrReport(s, &r, action)) {
+      release.Disarm();
       UnlockRegion(s, action);
       return false;
     }
     if (r.readers <= own) {
       r.readers = 1;
       if (!WriteOrReport(s, r, action)) {
+        release.Disarm();
         UnlockRegion(s, action);
         return false;
       }
+      release.Disarm();
+      s.reader_owed = false;
       s.region_held = true;
       ++s.write_nesting;
       TakeInChange(s, r.counter);
       return true;
     }
+    release.Disarm();
     UnlockRegion(s, action);
     if (SecondsSince(start) > limit) break;
     Pause();
@@ -375,15 +440,23 @@ bool UnlockSemaphore(AreaState& s) {
     return false;
   }
   if (--s.write_nesting != 0 || !s.region_held) return true;
+  // Owed until the record below is written, even when a report raises.
+  s.region_held = false;
+  s.counter_owed = true;
+  s.reader_owed = !s.registered;
+  RegionRelease release(s);
   SemaphoreRecord r;
   bool ok = ReadOrReport(s, &r, action);
   if (ok) {
     ++r.counter;
     r.readers = s.registered ? 1 : 0;
     ok = WriteOrReport(s, r, action);
-    if (ok) s.last_seen = r.counter;
+    if (ok) {
+      s.last_seen = r.counter;
+      Settled(s);
+    }
   }
-  s.region_held = false;
+  release.Disarm();
   return UnlockRegion(s, action) && ok;
 }
 
