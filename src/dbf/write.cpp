@@ -30,7 +30,9 @@ bool WriteRecord(WorkArea& a, uint32_t n) {
   int rc = t.file->WriteAt(t.RecordOffset(n), t.record.data(), t.record_length);
   if (t.translate_oem) platform::OemToAnsi(t.record.data() + 1, t.record_length - 1);
   if (rc != 0) {
-    // A record that never reached the file must not be counted.
+    // A record that never reached the file must not be counted, nor the
+    // part of it a full disk took: the append lock keeps others off the end.
+    if (n > old_count) t.file->Truncate(t.RecordOffset(n));
     t.rec_count = old_count;
     t.recno = old_recno;
     t.state = old_state;
@@ -88,6 +90,14 @@ class IndexWrite {
     begun_ = index_->BeginWrite();
     return begun_;
   }
+  // Ends the bracket where its failure (the index header, the semaphore)
+  // can still be reported with the write; true when nothing failed.
+  bool End() {
+    if (!begun_) return true;
+    begun_ = false;
+    index_->EndWrite();
+    return ErrorCode() == 0;
+  }
   AreaIndex* index() const { return index_; }
 
  private:
@@ -124,8 +134,9 @@ bool APPEND() {
   DecodeRecord(*t, a.buf);
   t->bof = t->eof = false;
   if (index.index()) index.index()->AfterAppend();
+  const bool ok = ErrorCode() == 0 && index.End();
   CallHook(a, CurNo());
-  return ErrorCode() == 0;
+  return ok;
 }
 
 bool REPLACE() {
@@ -159,8 +170,9 @@ bool REPLACE() {
   if (!WriteRecord(a, n)) return false;
   DecodeRecord(*t, a.buf);
   if (index.index()) index.index()->AfterReplace();
+  const bool ok = ErrorCode() == 0 && index.End();
   CallHook(a, CurNo());
-  return ErrorCode() == 0;
+  return ok;
 }
 
 bool DeleteRec() {
