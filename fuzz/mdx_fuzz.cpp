@@ -4,14 +4,15 @@
 // condition, trees of two levels): byte 0 bit 0 truncates the file at the
 // offset in bytes 1-2 (x 4), then every 3 bytes are a 16-bit offset and the
 // byte to put there.  The control byte (byte 0 of an edit, byte 30 of a
-// whole file, which the engine never reads) picks a shared open (bit 1) and
-// OEM translation (bit 2).
+// whole file, which the engine never reads) picks a shared open (bit 1),
+// OEM translation (bit 2), how many records are appended (bits 3-6, plus
+// one) and a rebuild from the file's own definitions at the end (bit 7).
 //
 // Each run reads the tag definitions, opens the file for the table, walks,
 // checks and lists every tag, moves and searches in each tag's order, then
 // rewrites one record and appends others, which moves and inserts keys and
-// splits nodes.
-// An index that was sound before those writes must be sound after them.
+// splits nodes.  An index that was sound before those writes must be sound
+// after them, and a rebuilt index must be sound.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -113,7 +114,14 @@ void Write(bool shared, int appends) {
   }
 }
 
-void Run(bool shared, bool oem, int appends) {
+// Rebuilding from the definitions the file holds is how a damaged index is
+// repaired: what it builds must be sound.
+void Rebuild() {
+  dbf::ClearError();
+  if (index::Reindex() && index::IndexAreaOf() != nullptr && !AllTagsSound()) std::abort();
+}
+
+void Run(bool shared, bool oem, int appends, bool rebuild) {
   dbf::UseOptions options;
   options.translate_oem = oem;
   if (!dbf::USE(std::string(kIndexedTable) + (shared ? "" : " EXCLUSIVE"), nullptr, 0, options)) return;
@@ -123,9 +131,13 @@ void Run(bool shared, bool oem, int appends) {
   Move();
   dbf::ClearError();
   Write(shared, appends);
-  if (dbf::ErrorCode() != 0 || index::IndexAreaOf() == nullptr) return;
+  if (dbf::ErrorCode() != 0 || index::IndexAreaOf() == nullptr) {
+    if (rebuild && index::IndexAreaOf() != nullptr) Rebuild();
+    return;
+  }
   // Keeping keys must never damage a sound index.
   if (sound && !AllTagsSound()) std::abort();
+  if (rebuild) Rebuild();
 }
 
 }  // namespace
@@ -139,7 +151,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Files().Put(kIndexedIndex, FileFor(data, size));
   std::vector<std::string> lines;
   fuzz::Guarded([&] { index::ReadTagLines(kIndexedIndex, &lines); });
-  fuzz::Guarded([&] { Run((control & 2) != 0, (control & 4) != 0, 1 + (control >> 3)); });
+  fuzz::Guarded([&] { Run((control & 2) != 0, (control & 4) != 0, 1 + (control >> 3 & 15), (control & 0x80) != 0); });
   fuzz::Guarded([] { index::CloseIndexes(); });
   fuzz::ResetEngine();
   return 0;
