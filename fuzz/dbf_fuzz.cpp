@@ -4,7 +4,8 @@
 // record's fields are read while walking forward, backward and by number,
 // a record is searched, rewritten, appended, deleted and recalled, and the
 // table closed (its header written back).  A table that opened must open
-// again after our own writes.
+// again after our own writes and count the record appended.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -59,7 +60,8 @@ void Walk() {
   }
 }
 
-void Write(bool shared) {
+// Returns the number of the record appended, 0 when the append failed.
+int64_t Write(bool shared) {
   dbf::GO(1);
   if (!dbf::dEOF()) {
     if (shared) dbf::RLock();
@@ -69,8 +71,9 @@ void Write(bool shared) {
   }
   dbf::ClearRecord();
   if (shared) dbf::ALock();
-  dbf::APPEND();
+  const int64_t appended = dbf::APPEND() ? dbf::RecNo() : 0;
   dbf::Unlock();
+  return appended;
 }
 
 bool Open(bool shared) {
@@ -87,17 +90,21 @@ void Pass(const std::string& file, bool shared) {
   fuzz::Files().Put(kTable, file);
   PutEmptyMemoFiles();
   if (!Open(shared)) return;
+  const bool level2 = dbf::CurrentTable()->IsLevel2();
+  int64_t appended = 0;
   fuzz::Guarded([&] {
     if (shared) dbf::SetIgnoreDel(true);
     Walk();
-    Write(shared);
+    appended = Write(shared);
     Walk();
   });
   fuzz::Guarded([] { dbf::USE(""); });
-  if (!Open(shared)) {
-    // Our own writes must never leave a table that no longer opens.
-    std::abort();
-  }
+  // Our own writes must never leave a table that no longer opens, nor one
+  // that no longer counts the record we appended (a level-2 header counts
+  // to 65535 at most).
+  if (!Open(shared)) std::abort();
+  const int64_t counted = level2 ? std::min<int64_t>(appended, 0xFFFF) : appended;
+  if (static_cast<int64_t>(dbf::RecCount()) < counted) std::abort();
   fuzz::Guarded(Walk);
 }
 
