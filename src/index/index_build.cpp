@@ -215,21 +215,43 @@ bool BuildFile(const std::vector<TagDefinition>& defs, const std::string& path) 
     }
   }
   MdxFile f;
+  // A file that lost a tag or its header to a failed write must not open as
+  // an index, also when a report raises on the way: without it the next
+  // open of the table builds it anew.
+  struct DropUnfinished {
+    platform::Env* env;
+    const std::string& path;
+    MdxFile& f;
+    bool finished = false;
+    ~DropUnfinished() {
+      if (finished) return;
+      f.file.reset();
+      env->DeleteFile(path);
+    }
+  } unfinished{env, path, f};
   if (!CreateMdxHeader(path, dbf::CurrentTable()->file_name, &f)) return false;
   bool ok = true;
+  bool written = true;  // no tag failed on its way to the disk
   uint16_t first_code = 0;
   std::string first_message;
   for (const TagDefinition& def : defs) {
     if (def.name.empty()) break;
     dbf::ClearError();
-    if (!AddIndexTag(f, def) && first_code == 0) {
-      ok = false;
-      first_code = dbf::ErrorCode() != 0 ? dbf::ErrorCode() : 222;
-      first_message = dbf::LastMessage();
+    if (!AddIndexTag(f, def)) {
+      // Operating-system codes and disk space; a refused definition only
+      // leaves its own tag out.
+      const uint16_t code = dbf::ErrorCode();
+      if (code != 0 && (code < 200 || code == 227)) written = false;
+      if (first_code == 0) {
+        ok = false;
+        first_code = dbf::ErrorCode() != 0 ? dbf::ErrorCode() : 222;
+        first_message = dbf::LastMessage();
+      }
     }
   }
   if (!f.FlushHeader("MakeIndex")) return false;
   f.file.reset();
+  unfinished.finished = written;
   if (!ok) {
     // A later tag's success must not hide the failure.
     dbf::QuietErrors quiet;
