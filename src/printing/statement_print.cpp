@@ -8,6 +8,7 @@
 
 #include "dataset/tzdbf.h"
 #include "dbf/datetext.h"
+#include "platform/env.h"
 #include "printing/tableconnection.h"
 #include "report/reportengine.h"
 #include "report/reportui.h"
@@ -30,6 +31,33 @@ PrintViews& Views() {
   static PrintViews views;
   return views;
 }
+
+// The file that orders the expenses for one print: the print's own, in the
+// system's temporary directory, removed when the print is over.  A single
+// Temp.MDX in the shared data directory made two workstations printing at
+// once collide: the later print found it in use, then needed exclusive use
+// of the expenses table, which nobody has while others work, and the
+// program halted.
+class TempOrderFile {
+ public:
+  TempOrderFile() {
+    std::unique_ptr<platform::File> reservation;
+    if (platform::CurrentEnv()->CreateTempFile(&reserved_, &reservation) != 0) reserved_.clear();
+  }
+  ~TempOrderFile() {
+    if (reserved_.empty()) return;
+    platform::CurrentEnv()->DeleteFile(reserved_ + ".MDX");
+    platform::CurrentEnv()->DeleteFile(reserved_);
+  }
+  TempOrderFile(const TempOrderFile&) = delete;
+  TempOrderFile& operator=(const TempOrderFile&) = delete;
+  // The index file name for IndexOnOne; Temp in the data directory when no
+  // temporary file could be made.
+  std::string Name(const std::string& data_path) const { return reserved_.empty() ? data_path + "Temp" : reserved_; }
+
+ private:
+  std::string reserved_;
+};
 
 // The schedule tables of the statement and the connections they feed, in
 // the order they are opened: assets, liabilities, transfers and support.
@@ -151,6 +179,8 @@ PrintResult PrintStatement(const PrintRequest& request) {
   const std::string& matter = request.matter;
   std::vector<dataset::TTzDbf*> opened;
   std::vector<std::unique_ptr<TableConnection>> connections;
+  // Outlives the tables, which are closed before it removes its file.
+  const TempOrderFile temp_order;
   // Invisible instances of the assets, liabilities and summary screens hold
   // the schedule tables for the time of the print.
   std::unique_ptr<schedules::TF_Assets> assets;
@@ -165,7 +195,7 @@ PrintResult PrintStatement(const PrintRequest& request) {
     schedules::OpenFor(v.expenses, schedules::Table("expenses"), request.data_path);
     v.expenses.SetFilterToCB([matter](dataset::TTzDbf& d) { return schedules::MatterFilter(d, matter); });
     const Clock::time_point index_start = Clock::now();
-    v.expenses.IndexOnOne("etype + expense", request.data_path + "Temp");
+    v.expenses.IndexOnOne("etype + expense", temp_order.Name(request.data_path));
     result.timing.temp_index_ms = ms(index_start);
     // 5. Income, and the total income of its record.
     schedules::OpenFor(v.income, schedules::Table("income"), request.data_path);
