@@ -1,8 +1,10 @@
 #include "dataset/tzdbf.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 
+#include "dataset/keyedrecords.h"
 #include "dbf/engine.h"
 #include "dbf/error.h"
 #include "dbf/lock.h"
@@ -187,6 +189,8 @@ void TTzDbf::Open() {
   active_ = record_.data();
   state_ = TDataSetState::dsBrowse;
   if (filter_) dbf::Set_Filter_ToCB(&TTzDbf::FilterThunk, this);
+  record_number_order_ = RecordNumberOrder();
+  InstallSkipHint();
   First();
   if (AfterOpen) AfterOpen(*this);
   Notify(TDataEvent::deUpdateState);
@@ -203,6 +207,7 @@ void TTzDbf::Close() {
     dbf::USE("");
   }
   area_ = 0;
+  hint_installed_ = false;
   fields_.clear();
   record_.clear();
   active_ = nullptr;
@@ -414,17 +419,55 @@ bool TTzDbf::FilterThunk(void* self, int /*area*/) {
   return pass;
 }
 
-void TTzDbf::SetFilterToCB(FilterCallback callback) {
+void TTzDbf::SetFilterToCB(FilterCallback callback) { SetFilterToCB(std::move(callback), {}, nullptr); }
+
+void TTzDbf::SetFilterToCB(FilterCallback callback, const std::string& key_field,
+                           std::function<std::string()> key_value) {
   filter_ = std::move(callback);
+  key_field_ = filter_ && key_value ? key_field : std::string();
+  key_value_ = filter_ ? std::move(key_value) : nullptr;
   if (!Active()) return;
   CheckActive("SetFilterToCB");
   dbf::Set_Filter_ToCB(filter_ ? &TTzDbf::FilterThunk : nullptr, filter_ ? this : nullptr);
+  InstallSkipHint();
   if (!empty_ && GoEngine(recno_) && dbf::RecordVisible()) {
     CopyFromEngine();
     Notify(TDataEvent::deDataSetChange);
   } else {
     Last();
     Notify(TDataEvent::deDataSetChange);
+  }
+}
+
+bool TTzDbf::RecordNumberOrder() const {
+  if (!index::IndexIsOpen()) return true;
+  const std::vector<index::TagDefinition> tags = index::OpenTagDefinitions();
+  if (tags.empty()) return true;
+  std::string key;
+  for (char c : tags.front().key_expr) {
+    if (c != ' ') key += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  }
+  return key == "RECNO()";
+}
+
+void TTzDbf::InstallSkipHint() {
+  if (!Active()) return;
+  dbf::Select(area_);
+  const bool usable = filter_ && key_value_ && record_number_order_ && FindField(key_field_) != nullptr &&
+                      FindField(key_field_)->DataType() == 'C';
+  dbf::Set_Skip_Hint(usable ? &TTzDbf::SkipHintThunk : nullptr, this);
+  hint_installed_ = usable;
+}
+
+uint32_t TTzDbf::SkipHintThunk(void* self, uint32_t from, bool forward, uint32_t rec_count) {
+  auto* ds = static_cast<TTzDbf*>(self);
+  try {
+    const dbf::Table* t = dbf::TableIn(ds->area_);
+    const TTzField* field = ds->FindField(ds->key_field_);
+    if (t == nullptr || field == nullptr) return from;
+    return KeyedRecords::For(*t, field->Def(), ds->key_value_()).Nearest(*t, from, forward, rec_count);
+  } catch (...) {
+    return from;  // no narrowing: every record is tested
   }
 }
 
@@ -450,7 +493,12 @@ void TTzDbf::OpenProductionIndex() {
 bool TTzDbf::IndexOnOne(const std::string& expression, const std::string& index_file) {
   CheckActive("IndexOnOne");
   CheckBrowseMode();
-  const bool ok = index::IndexOnOne(expression, index_file);
+  // A view keyed to a few records of the table orders just those: the file
+  // is rebuilt by every print and read by no one else.
+  dbf::Select(area_);
+  const bool ok = index::IndexOnOne(expression, index_file, SkipHintInstalled());
+  record_number_order_ = RecordNumberOrder();
+  InstallSkipHint();
   First();
   return ok;
 }

@@ -138,6 +138,12 @@ class TTzDbf {
   // --- filter and search ---
   using FilterCallback = std::function<bool(TTzDbf&)>;
   void SetFilterToCB(FilterCallback callback);
+  // The same, for a filter that passes only records whose character field
+  // `key_field` holds the text key_value() returns (read at every step):
+  // walks in record-number order then visit only the records that hold it
+  // (KeyedRecords), each still read afresh and tested by the callback.
+  void SetFilterToCB(FilterCallback callback, const std::string& key_field,
+                     std::function<std::string()> key_value);
   bool Filtered() const { return static_cast<bool>(filter_); }
   bool Locate(const std::string& fields, const std::vector<std::string>& values, TLocateOptions options = {});
   bool Locate(const std::string& field, const std::string& value, TLocateOptions options = {}) {
@@ -203,6 +209,12 @@ class TTzDbf {
   bool LockedWrite(bool (*lock)(), bool (*write)(), const LockFailed& handler, const char* what);
   bool GoEngine(int64_t n);
   static bool FilterThunk(void* self, int area);
+  static uint32_t SkipHintThunk(void* self, uint32_t from, bool forward, uint32_t rec_count);
+  // Gives the engine the skip hint when the filter names its key and the
+  // order in force is record-number order; else takes it away.
+  void InstallSkipHint();
+  bool RecordNumberOrder() const;
+  bool SkipHintInstalled() const { return hint_installed_; }
   void Scrolled();
 
   std::string file_name_;
@@ -220,6 +232,10 @@ class TTzDbf {
   bool empty_ = true;
   bool modified_ = false;
   FilterCallback filter_;
+  std::string key_field_;
+  std::function<std::string()> key_value_;
+  bool record_number_order_ = true;
+  bool hint_installed_ = false;
   std::vector<TTzDataObserver*> observers_;
 };
 

@@ -137,6 +137,15 @@ void Set_Filter_ToCB(FilterCallback callback, void* context);
 // Filter by expression text (through the expression hooks); empty clears.
 bool Set_Filter_To(const std::string& expression);
 bool RecordVisible();
+// A filtered walk over a large table need not read every record: the hint
+// names, from a record number on (forward) or back (backward), the nearest
+// record that may pass the filter, or 0 when none can up to rec_count.  Each
+// record it names is still read from the file and tested as usual; records
+// it passes over must be ones the filter rejects.  While a hint is installed
+// the walk is in record-number order, index or not, so the caller installs
+// it only where that is the order in force.  Closing the table removes it.
+using SkipHint = uint32_t (*)(void* context, uint32_t from, bool forward, uint32_t rec_count);
+void Set_Skip_Hint(SkipHint hint, void* context);
 bool LOCATE(const std::string& field, const std::string& value, const std::string& options = "");
 bool Continue();
 void SetRecordChangeHook(RecordChangeHook hook);

@@ -63,7 +63,15 @@ bool Visible(WorkArea& a, int slot) {
 
 namespace {
 
-bool Ordered(WorkArea& a) { return a.index && a.index->HasOrder(); }
+bool Hinted(const WorkArea& a) { return a.skip_hint != nullptr; }
+bool Ordered(WorkArea& a) { return !Hinted(a) && a.index && a.index->HasOrder(); }
+
+// The nearest record the hint allows from n on (or back), 0 when none.
+uint32_t Hint(WorkArea& a, int64_t n, bool forward) {
+  const uint32_t count = a.table->rec_count;
+  if (n < 1 || n > count) return 0;
+  return a.skip_hint(a.skip_ctx, static_cast<uint32_t>(n), forward, count);
+}
 
 // A movement in key order runs inside the index's read bracket.
 class OrderedMove {
@@ -86,11 +94,22 @@ class OrderedMove {
   AreaIndex* index_;
 };
 
-uint32_t First(WorkArea& a) { return Ordered(a) ? a.index->FirstInOrder() : (a.table->rec_count ? 1 : 0); }
-uint32_t Last(WorkArea& a) { return Ordered(a) ? a.index->LastInOrder() : a.table->rec_count; }
+uint32_t First(WorkArea& a) {
+  if (Hinted(a)) return Hint(a, 1, true);
+  return Ordered(a) ? a.index->FirstInOrder() : (a.table->rec_count ? 1 : 0);
+}
+uint32_t Last(WorkArea& a) {
+  if (Hinted(a)) return Hint(a, a.table->rec_count, false);
+  return Ordered(a) ? a.index->LastInOrder() : a.table->rec_count;
+}
 
 uint32_t Next(WorkArea& a) {
   if (Ordered(a)) return a.index->NextInOrder();
+  if (Hinted(a)) {
+    // A jump may pass the last record we know of: look at the file first.
+    RefreshCount(*a.table);
+    return Hint(a, a.table->recno + 1, true);
+  }
   int64_t n = a.table->recno + 1;
   return n <= a.table->rec_count ? static_cast<uint32_t>(n) : 0;
 }
@@ -98,6 +117,7 @@ uint32_t Next(WorkArea& a) {
 uint32_t Prior(WorkArea& a) {
   if (Ordered(a)) return a.index->PriorInOrder();
   int64_t n = std::min<int64_t>(a.table->recno, static_cast<int64_t>(a.table->rec_count) + 1) - 1;
+  if (Hinted(a)) return Hint(a, n, false);
   return n >= 1 ? static_cast<uint32_t>(n) : 0;
 }
 
@@ -350,6 +370,12 @@ bool Set_Filter_To(const std::string& expression) {
   }
   a.filter_expr = E().expr.compile(expression);
   return a.filter_expr != nullptr;
+}
+
+void Set_Skip_Hint(SkipHint hint, void* context) {
+  if (Need("Set_Skip_Hint") == nullptr) return;
+  Cur().skip_hint = hint;
+  Cur().skip_ctx = hint != nullptr ? context : nullptr;
 }
 
 bool RecordVisible() {

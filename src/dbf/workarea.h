@@ -30,6 +30,8 @@ struct WorkArea {
   FilterCallback filter_cb = nullptr;
   void* filter_ctx = nullptr;
   void* filter_expr = nullptr;
+  SkipHint skip_hint = nullptr;
+  void* skip_ctx = nullptr;
   bool hide_deleted = false;
   RecordChangeHook hook;
   LocateState locate;

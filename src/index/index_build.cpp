@@ -66,9 +66,13 @@ struct BuildResult {
   bool passed = false;  // a record passed the FOR condition
 };
 
+// Set by IndexOnOne for a view's own one-off order: the build reads only
+// the records of the view (RecordScan's view_only).
+bool g_view_only = false;
+
 bool BulkBuild(MdxFile& f, const std::string& tag, const KeyMaker& maker, CompiledExpr* condition,
                const TagDefinition& def, BuildResult* result) {
-  RecordScan scan("MakeIndex", ReadsRecord(maker.expr) || ReadsRecord(condition));
+  RecordScan scan("MakeIndex", ReadsRecord(maker.expr) || ReadsRecord(condition), g_view_only);
   const uint32_t records = scan.Count();
   if (!CheckDiskSpace(f.name, records, maker.length)) return false;
   const KeyCompare compare = CompareFor(maker.type, def.descending);
@@ -344,10 +348,14 @@ bool Reindex() {
   return true;
 }
 
-bool IndexOnOne(const std::string& expression, const std::string& name) {
+bool IndexOnOne(const std::string& expression, const std::string& name, bool view_only) {
   TagDefinition def;
   def.name = "dummy_tag";
   def.key_expr = expression;
+  struct ViewOnly {
+    explicit ViewOnly(bool on) { g_view_only = on; }
+    ~ViewOnly() { g_view_only = false; }
+  } scope(view_only);
   return MakeIndex({def}, name) && SetIndexTo(name);
 }
 

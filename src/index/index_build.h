@@ -42,8 +42,10 @@ bool AddIndexTag(MdxFile& file, const TagDefinition& definition);
 // the same controlling tag.
 bool Reindex();
 // Builds `name` with the single ascending tag DUMMY_TAG on the expression and
-// opens it.
-bool IndexOnOne(const std::string& expression, const std::string& name);
+// opens it.  view_only: the tag holds only the records that the work area's
+// skip hint names (a filtered view's own order over a few records of a large
+// table) instead of every record.
+bool IndexOnOne(const std::string& expression, const std::string& name, bool view_only = false);
 
 // Sets or clears the production-index mark (table header byte 28).
 bool SetProductionMark(bool on);

@@ -30,9 +30,13 @@ bool ReadsRecord(const CompiledExpr* expr) {
   return false;
 }
 
-RecordScan::RecordScan(const char* operation, bool decode)
+RecordScan::RecordScan(const char* operation, bool decode, bool view_only)
     : operation_(operation), decode_(decode), area_(dbf::SelectedArea()) {
   dbf::internal::WorkArea& a = dbf::internal::Cur();
+  if (view_only) {
+    hint_ = a.skip_hint;
+    hint_ctx_ = a.skip_ctx;
+  }
   table_ = a.table.get();
   buf_ = a.buf;
   dbf::internal::RefreshCount(*table_);
@@ -50,6 +54,13 @@ RecordScan::~RecordScan() {
   table_->recno = saved_recno_;
   table_->bof = saved_bof_;
   table_->eof = saved_eof_;
+}
+
+uint32_t RecordScan::From(uint32_t n) const {
+  if (n < 1 || n > count_) return 0;
+  if (hint_ == nullptr) return n;
+  const uint32_t next = hint_(hint_ctx_, n, true, count_);
+  return next >= n && next <= count_ ? next : 0;
 }
 
 bool RecordScan::Load(uint32_t n) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "dbf/engine.h"
 #include "dbf/table.h"
 
 namespace mw::index {
@@ -24,7 +25,9 @@ class RecordScan {
  public:
   // operation: the name in messages ("MakeIndex").  Without decode only the
   // record number changes, for expressions that read nothing else.
-  explicit RecordScan(const char* operation, bool decode = true);
+  // view_only: only the records the work area's skip hint names (a filtered
+  // view keyed to a few records of a large table), every record without one.
+  explicit RecordScan(const char* operation, bool decode = true, bool view_only = false);
   ~RecordScan();
   RecordScan(const RecordScan&) = delete;
   RecordScan& operator=(const RecordScan&) = delete;
@@ -34,7 +37,7 @@ class RecordScan {
   // False after recording a read error.
   template <typename Visit>
   bool Run(Visit&& visit) {
-    for (uint32_t n = 1; n <= count_; ++n) {
+    for (uint32_t n = From(1); n != 0; n = n < count_ ? From(n + 1) : 0) {
       if (!Load(n)) return false;
       if (!visit(n)) return true;
     }
@@ -43,6 +46,8 @@ class RecordScan {
 
  private:
   bool Load(uint32_t n);
+  // The first record from n on that the scan visits; 0 when none.
+  uint32_t From(uint32_t n) const;
 
   const char* operation_;
   bool decode_;
@@ -50,6 +55,8 @@ class RecordScan {
   dbf::Table* table_;
   uint8_t* buf_;
   uint32_t count_;
+  dbf::SkipHint hint_ = nullptr;
+  void* hint_ctx_ = nullptr;
   std::vector<uint8_t> saved_buf_;
   std::vector<char> saved_record_;
   int64_t saved_recno_;

@@ -193,7 +193,7 @@ PrintResult PrintStatement(const PrintRequest& request) {
     FindOrAdd(v.family, matter);
     // 4. Expenses of the matter, ordered by category and item.
     schedules::OpenFor(v.expenses, schedules::Table("expenses"), request.data_path);
-    v.expenses.SetFilterToCB([matter](dataset::TTzDbf& d) { return schedules::MatterFilter(d, matter); });
+    schedules::InstallMatterFilter(v.expenses, [matter] { return matter; });
     const Clock::time_point index_start = Clock::now();
     v.expenses.IndexOnOne("etype + expense", temp_order.Name(request.data_path));
     result.timing.temp_index_ms = ms(index_start);

@@ -378,11 +378,15 @@ class Evaluator {
     }
     const QString key = n.Attr("key");
     const QString wanted = Substitute(n.Attr("equals"));
-    bool found = false;
-    for (c->First(); !c->Eof(); c->Next()) {
-      if (c->FieldText(key) == wanted) {
-        found = true;
-        break;
+    // The program usually leaves the table on the record wanted: read it
+    // there before walking a table of every matter to find it.
+    bool found = !wanted.isEmpty() && c->FieldText(key) == wanted;
+    if (!found) {
+      for (c->First(); !c->Eof(); c->Next()) {
+        if (c->FieldText(key) == wanted) {
+          found = true;
+          break;
+        }
       }
     }
     const bool was_blank = blank_.contains(name);

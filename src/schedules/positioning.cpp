@@ -20,9 +20,10 @@ bool PositionByKey(dataset::TTzDbf& ds, const std::string& matter, bool set_matt
 }
 
 void InstallMatterFilter(dataset::TTzDbf& ds, MatterSource matter, std::function<bool(dataset::TTzDbf&)> extra) {
-  ds.SetFilterToCB([matter = std::move(matter), extra = std::move(extra)](dataset::TTzDbf& d) {
+  // Only records keyed to the matter can pass: the walk visits just those.
+  ds.SetFilterToCB([matter, extra = std::move(extra)](dataset::TTzDbf& d) {
     return MatterFilter(d, matter()) && (!extra || extra(d));
-  });
+  }, "matter", matter);
 }
 
 uint32_t PositionByFilter(dataset::TTzDbf& ds, MatterSource matter, std::function<bool(dataset::TTzDbf&)> extra) {

@@ -113,13 +113,22 @@ void TF_Expenses::InstallCategoryFilter(const std::string& category) {
 }
 
 void TF_Expenses::Position() {
-  OpenFor(Dataset(), Table("expenses"), app::DataPath());
-  // Only a matter without any item gets the default list: one that still
-  // has items keeps exactly those, whatever categories they are in.
-  InstallMatterFilter(Dataset(), [] { return matters::CurrentMatter(); });
-  if (Dataset().GetFilteredCount() < 1) WriteDefaultList();
-  InstallCategoryFilter(ExpenseCategories().front());
-  Dataset().First();
+  // The grid reads its rows once the view is settled, not the whole
+  // unfiltered table as it stands right after the open.
+  DataSource1()->DisableControls();
+  try {
+    OpenFor(Dataset(), Table("expenses"), app::DataPath());
+    // Only a matter without any item gets the default list: one that still
+    // has items keeps exactly those, whatever categories they are in.
+    InstallMatterFilter(Dataset(), [] { return matters::CurrentMatter(); });
+    if (Dataset().GetFilteredCount() < 1) WriteDefaultList();
+    InstallCategoryFilter(ExpenseCategories().front());
+    Dataset().First();
+  } catch (...) {
+    DataSource1()->EnableControls();
+    throw;
+  }
+  DataSource1()->EnableControls();
   Dataset().Edit();
 }
 

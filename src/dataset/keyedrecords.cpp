@@ -1,0 +1,121 @@
+#include "dataset/keyedrecords.h"
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <memory>
+#include <tuple>
+
+#include "dbf/table.h"
+#include "platform/codepage.h"
+#include "platform/env.h"
+
+namespace mw::dataset {
+namespace {
+
+// Blocks of about a megabyte: few system calls, little memory.
+constexpr size_t kBlockBytes = 1 << 20;
+// Lists kept at once; beyond that the oldest matters' lists are dropped.
+constexpr size_t kMaxLists = 256;
+
+using ListKey = std::tuple<std::string, uint32_t, uint32_t, uint32_t, uint32_t, bool, std::string>;
+
+struct Registry {
+  std::map<ListKey, std::unique_ptr<KeyedRecords>> lists;
+};
+
+Registry& Lists() {
+  static Registry registry;
+  return registry;
+}
+
+const std::array<char, 256>& OemToAnsiTable() {
+  static const std::array<char, 256> table = [] {
+    std::array<char, 256> t{};
+    for (int i = 0; i < 256; ++i) {
+      char c = static_cast<char>(i);
+      platform::OemToAnsi(&c, 1);
+      t[static_cast<size_t>(i)] = c;
+    }
+    return t;
+  }();
+  return table;
+}
+
+}  // namespace
+
+KeyedRecords::KeyedRecords(const dbf::FieldDef& field, const std::string& key, bool translate)
+    : offset_(field.offset), length_(field.length), key_(key), translate_(translate) {}
+
+KeyedRecords& KeyedRecords::For(const dbf::Table& table, const dbf::FieldDef& field, const std::string& key) {
+  Registry& r = Lists();
+  ListKey id{table.file_name, table.header_length, table.record_length, field.offset, field.length,
+             table.translate_oem, key};
+  auto it = r.lists.find(id);
+  if (it != r.lists.end()) return *it->second;
+  if (r.lists.size() >= kMaxLists) r.lists.clear();
+  auto made = std::make_unique<KeyedRecords>(field, key, table.translate_oem);
+  KeyedRecords& list = *made;
+  r.lists.emplace(std::move(id), std::move(made));
+  return list;
+}
+
+void KeyedRecords::ForgetAll() { Lists().lists.clear(); }
+
+// The field's text as the dataset returns it equals the key: the same
+// characters, then nothing but blanks and control characters.
+bool KeyedRecords::Holds(const char* bytes) const {
+  if (key_.size() > length_) return false;
+  const std::array<char, 256>& oem = OemToAnsiTable();
+  auto at = [&](size_t i) {
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    return translate_ ? oem[b] : static_cast<char>(b);
+  };
+  for (size_t i = 0; i < key_.size(); ++i) {
+    if (at(i) != key_[i]) return false;
+  }
+  for (size_t i = key_.size(); i < length_; ++i) {
+    if (static_cast<unsigned char>(at(i)) > ' ') return false;
+  }
+  return true;
+}
+
+bool KeyedRecords::Scan(const dbf::Table& table, uint32_t rec_count) {
+  const size_t record = table.record_length;
+  if (record == 0 || offset_ + length_ > record) return false;
+  const uint32_t per_block = static_cast<uint32_t>(std::max<size_t>(1, kBlockBytes / record));
+  std::vector<char> block;
+  while (scanned_ < rec_count) {
+    const uint32_t first = scanned_ + 1;
+    const uint32_t n = std::min(per_block, rec_count - scanned_);
+    block.resize(static_cast<size_t>(n) * record);
+    size_t got = 0;
+    if (table.file->ReadAt(table.RecordOffset(first), block.data(), block.size(), &got) != 0) return false;
+    // A short read: another workstation is still writing the last records;
+    // keep what is whole and look again next time.
+    const uint32_t whole = static_cast<uint32_t>(got / record);
+    for (uint32_t i = 0; i < whole; ++i) {
+      if (Holds(block.data() + static_cast<size_t>(i) * record + offset_)) records_.push_back(first + i);
+    }
+    scanned_ += whole;
+    if (whole < n) return false;
+  }
+  return true;
+}
+
+uint32_t KeyedRecords::Nearest(const dbf::Table& table, uint32_t from, bool forward, uint32_t rec_count) {
+  if (rec_count < scanned_) {
+    // The file shrank (packed elsewhere): what we knew no longer holds.
+    scanned_ = 0;
+    records_.clear();
+  }
+  if (table.file == nullptr || !Scan(table, rec_count)) return from;
+  if (forward) {
+    auto it = std::lower_bound(records_.begin(), records_.end(), from);
+    return it != records_.end() && *it <= rec_count ? *it : 0;
+  }
+  auto it = std::upper_bound(records_.begin(), records_.end(), from);
+  return it == records_.begin() ? 0 : *(it - 1);
+}
+
+}  // namespace mw::dataset
