@@ -1,4 +1,5 @@
 // Writing records and reading field definitions of the current work area.
+#include <cstdint>
 #include <cstring>
 
 #include "dbf/datetext.h"
@@ -129,6 +130,12 @@ bool APPEND() {
   IndexWrite index(a.index.get());
   if (!index.Begin()) return false;
   RefreshCount(*t);
+  if (t->rec_count == UINT32_MAX) {
+    // The count cannot grow (a damaged header claims it is full): the next
+    // number would wrap to 0 and the record be written far beyond the file.
+    RecordError(101, "File:  " + t->file_name + " [Replace/Append/PutDbfRecord]");
+    return false;
+  }
   EncodeRecord(*t, a.buf);
   if (!WriteRecord(a, t->rec_count + 1)) return false;
   DecodeRecord(*t, a.buf);

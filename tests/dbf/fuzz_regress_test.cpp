@@ -2,6 +2,8 @@
 // outside its buffers.  Each must open and be read, written and closed
 // within bounds, or be refused with an error; the sanitizer build proves
 // the bounds.
+#include <filesystem>
+
 #include "engine_fixture.h"
 
 namespace mw::testing {
@@ -43,6 +45,22 @@ TEST_F(FuzzRegressTest, LogicalFieldWithoutWidthStaysInsideTheRecord) {
   EXPECT_EQ(ReadBytes(Path("t.dbf")).size(), 65u + 2 + 1);
   ASSERT_TRUE(dbf::USE(Path("t.dbf") + " EXCLUSIVE"));
   EXPECT_EQ(dbf::RecCount(), 2u);
+}
+
+// A header that claims 4294967295 records leaves no number for another: the
+// append must fail instead of wrapping to record 0 far beyond the file.
+TEST_F(FuzzRegressTest, AppendToATableThatCannotCountFurtherFails) {
+  std::string b = Made({{"NAME", 'C', 4, 0}});
+  for (size_t i = 4; i < 8; ++i) b[i] = '\xFF';
+  WriteBytes(Path("t.dbf"), b);
+
+  dbf::USE(Path("t.dbf") + " EXCLUSIVE");  // its first record is missing
+  ASSERT_NE(dbf::CurrentTable(), nullptr);
+  dbf::ClearRecord();
+  EXPECT_FALSE(dbf::APPEND());
+  EXPECT_EQ(dbf::ErrorCode(), 101);
+  dbf::USE("");
+  EXPECT_EQ(std::filesystem::file_size(Path("t.dbf")), b.size());
 }
 
 }  // namespace
