@@ -200,6 +200,8 @@ void SemaphoreSeeds() {
   Save("semaphore_fuzz", "stale_reader", std::string("\x01\x04\x02\x01\x10\x00\x0A\x01\x02\x03\x09\x0C", 12));
   // Yesterday's file with a full count, then damaged while in use.
   Save("semaphore_fuzz", "yesterday", std::string("\x00\x04\xFF\x7F\xFF\xFF\x09\x0F\x03\x01\x00\x00\x0A\x09\x08", 15));
+  // The same with every third lock held by another workstation.
+  Save("semaphore_fuzz", "lock_failures", std::string("\x0A\x00\x09\x19\x0A\x05\x1B\x03\x07\x14\x15\x16\x17\x08\x18\x0C\x0D\x09", 18));
   // A file shorter than its record.
   Save("semaphore_fuzz", "short", std::string("\x01\x02\x01\x00\x09\x0A\x07", 7));
 }

@@ -25,7 +25,7 @@ MemEnv& Files() {
 }
 
 void ResetEngine() {
-  Files();
+  Files().lock_failure_period = 0;
   // Closing writes headers and anchors back; a failure there is raised
   // after its slot is empty, so trying again finishes the rest.
   for (int attempt = 0; attempt < 2 * dbf::kWorkAreas; ++attempt) {

@@ -9,8 +9,8 @@ namespace {
 
 class MemFile final : public platform::File {
  public:
-  MemFile(std::shared_ptr<MemEnv::Contents> c, bool writable, platform::CalendarDate today)
-      : c_(std::move(c)), writable_(writable), today_(today) {}
+  MemFile(std::shared_ptr<MemEnv::Contents> c, bool writable, MemEnv* env)
+      : c_(std::move(c)), writable_(writable), env_(env) {}
 
   int ReadAt(uint64_t off, void* buf, size_t n, size_t* got) override {
     const std::string& b = c_->bytes;
@@ -26,7 +26,7 @@ class MemFile final : public platform::File {
     std::string& b = c_->bytes;
     if (off + n > b.size()) b.resize(static_cast<size_t>(off + n), '\0');
     if (n != 0) std::memcpy(b.data() + off, buf, n);
-    c_->modified = today_;
+    c_->modified = env_->today;
     return platform::kOk;
   }
   int Size(uint64_t* size) override {
@@ -40,7 +40,10 @@ class MemFile final : public platform::File {
     return platform::kOk;
   }
   int Flush() override { return platform::kOk; }
-  int LockRange(uint64_t, uint64_t) override { return platform::kOk; }
+  int LockRange(uint64_t, uint64_t) override {
+    const unsigned period = env_->lock_failure_period;
+    return period != 0 && ++env_->lock_calls % period == 0 ? platform::kLockViolation : platform::kOk;
+  }
   int UnlockRange(uint64_t, uint64_t) override { return platform::kOk; }
   int ModifiedDate(platform::CalendarDate* date) override {
     *date = c_->modified;
@@ -50,7 +53,7 @@ class MemFile final : public platform::File {
  private:
   std::shared_ptr<MemEnv::Contents> c_;
   bool writable_;
-  platform::CalendarDate today_;
+  MemEnv* env_;
 };
 
 std::string DirOf(const std::string& path) {
@@ -98,7 +101,7 @@ int MemEnv::OpenFile(const std::string& path, platform::Access access, platform:
     it->second->bytes.clear();
     it->second->modified = today;
   }
-  *out = std::make_unique<MemFile>(it->second, access == platform::Access::kReadWrite, today);
+  *out = std::make_unique<MemFile>(it->second, access == platform::Access::kReadWrite, this);
   return platform::kOk;
 }
 

@@ -2,8 +2,9 @@
 // files, the engine opens them through the platform layer as it would on
 // disk, and nothing touches the real file system.
 //
-// Every open of one path shares its bytes.  Locks always succeed (one
-// process, no one to wait for); share modes are not enforced.  The clock
+// Every open of one path shares its bytes.  Locks succeed (one process, no
+// one to wait for) unless a target asks every Nth to fail as if another
+// workstation held it; share modes are not enforced.  The clock
 // moves only when the engine sleeps, so that waits end at once.  A write
 // that would make a file larger than kMaxFileSize fails with "disk full":
 // damaged block numbers must not make the fuzzer allocate gigabytes.
@@ -53,6 +54,9 @@ class MemEnv : public platform::Env {
   std::string ProgramDir() override { return "/mem/"; }
 
   platform::CalendarDate today{2026, 12, 8};
+  // Every lock_failure_period-th LockRange fails with 33; 0: none does.
+  unsigned lock_failure_period = 0;
+  unsigned lock_calls = 0;
 
  private:
   std::map<std::string, std::shared_ptr<Contents>> files_;

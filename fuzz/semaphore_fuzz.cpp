@@ -4,7 +4,8 @@
 // changes, move in key order and write records.
 //
 //   byte 0      bit 0: the file is dated today (else yesterday); bit 1: no
-//               semaphore file at the start
+//               semaphore file at the start; bits 2-4: every (n + 1)th lock
+//               fails as if another workstation held it (0: none)
 //   byte 1      length of the starting semaphore file (mod 16), then its bytes
 //   rest        one operation per byte: bits 0-3 the operation, bit 4 the
 //               work area; operation 15 overwrites the semaphore file with
@@ -141,6 +142,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if ((control & 1) == 0) fuzz::Files().SetModified(kSemaphore, {2026, 12, 7});
   }
 
+  const unsigned period = control >> 2 & 7;
+  fuzz::Files().lock_failure_period = period == 0 ? 0 : period + 1;
   bool raised = true;
   bool overwritten = false;
   try {
