@@ -1,6 +1,9 @@
 #include "gendata.h"
 
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <filesystem>
 
 #include <chrono>
 #include <cstdio>
@@ -70,6 +73,17 @@ class UnflushedEnv : public platform::EnvWrapper {
   }
 };
 
+// The one sync of the bulk load: every file of the directory.
+void SyncDirectory(const std::string& dir) {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+    const int fd = ::open(entry.path().c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;
+    ::fsync(fd);
+    ::close(fd);
+  }
+}
+
 void WriteMatter(Tables& t, int number, uint64_t seed) {
   Rng rng(MixSeed(seed, static_cast<uint64_t>(number)));
   const MatterFacts m = NewMatter(rng, number);
@@ -121,7 +135,7 @@ int Generate(const GenerateOptions& options) {
   }
   dbf::ShutdownEngine();
   platform::SetCurrentEnv(previous);
-  ::sync();
+  SyncDirectory(dir);
   if (options.progress) std::fprintf(stderr, "gendata: %d matters in %s in %.1f s\n", options.matters, dir.c_str(), progress.Seconds());
   return 0;
 }
