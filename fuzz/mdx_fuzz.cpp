@@ -20,7 +20,6 @@
 
 #include "dbf/engine.h"
 #include "dbf/lock.h"
-#include "dbf/recordcodec.h"
 #include "fuzz_support.h"
 #include "index/index_build.h"
 #include "index/index_open.h"

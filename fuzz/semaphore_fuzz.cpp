@@ -14,7 +14,6 @@
 // Started without a file and never overwritten, the protocol must leave no
 // semaphore file behind once both areas have logged out.
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
