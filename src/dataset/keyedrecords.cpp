@@ -104,12 +104,18 @@ bool KeyedRecords::Scan(const dbf::Table& table, uint32_t rec_count) {
 }
 
 uint32_t KeyedRecords::Nearest(const dbf::Table& table, uint32_t from, bool forward, uint32_t rec_count) {
+  if (table.file == nullptr) return from;
   if (rec_count < scanned_) {
-    // The file shrank (packed elsewhere): what we knew no longer holds.
-    scanned_ = 0;
-    records_.clear();
+    // Another dataset of this process may have seen more records than this
+    // one's count says; only a file that really shrank (packed elsewhere)
+    // makes what we knew wrong.
+    uint64_t size = 0;
+    if (table.file->Size(&size) != 0 || size < table.RecordOffset(scanned_) + table.record_length) {
+      scanned_ = 0;
+      records_.clear();
+    }
   }
-  if (table.file == nullptr || !Scan(table, rec_count)) return from;
+  if (!Scan(table, rec_count)) return from;
   if (forward) {
     auto it = std::lower_bound(records_.begin(), records_.end(), from);
     return it != records_.end() && *it <= rec_count ? *it : 0;
