@@ -67,6 +67,8 @@ const FaultKind kFaultKinds[2] = {
 
 std::ostream& operator<<(std::ostream& os, const FaultKind& k) { return os << k.name; }
 
+const std::vector<std::string>& FaultTest::IndexLines() { return kIndexLines; }
+
 void FaultTest::SetUp() {
   EngineTest::SetUp();
   // A writer mark left behind must show in seconds, not minutes.

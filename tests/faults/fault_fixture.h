@@ -51,6 +51,8 @@ class FaultTest : public EngineTest {
   void TearDown() override;
 
   std::string Table() const { return Path("clients.dbf"); }
+  // The production index as the application declares it (IndexList).
+  static const std::vector<std::string>& IndexLines();
 
   // An operation on the table, run with the failing env installed and the
   // error switches as the application sets them: a report halts (here: the
