@@ -1,10 +1,11 @@
-// Fuzzes the table reader: the input is a table file.  It is opened twice,
-// exclusively as it is and shared with OEM translation, the record count
-// taken from the file size and deleted records hidden; each time every
-// record's fields are read while walking forward, backward and by number,
-// a record is searched, rewritten, appended, deleted and recalled, and the
-// table closed (its header written back).  A table that opened must open
-// again after our own writes and count the record appended.
+// Fuzzes the table reader: the input is a table file.  It is opened
+// exclusively as it is, shared with OEM translation (the record count taken
+// from the file size, deleted records hidden), and exclusively once more
+// with its header and record lengths made to agree with its descriptors.
+// Each time every record's fields are read while walking forward, backward
+// and by number, a record is searched, rewritten, appended, deleted and
+// recalled, and the table closed (its header written back).  A table that
+// opened must open again after our own writes and count the record appended.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -108,12 +109,33 @@ void Pass(const std::string& file, bool shared) {
   fuzz::Guarded(Walk);
 }
 
+// The file with its header and record lengths made to agree with its
+// descriptors, so that damaged descriptors reach the records.
+std::string Agreeing(std::string file) {
+  if (file.size() < 32 || file[0] == 0x02) return file;
+  const bool level7 = file[0] == 0x04 || file[0] == static_cast<char>(0x8C);
+  const size_t start = level7 ? 68 : 32, width = level7 ? 48 : 32, length_at = level7 ? 33 : 16;
+  size_t header = start, record = 1;
+  while (header + width <= file.size() && file[header] != 0x0D && header < 0xFF00) {
+    record += static_cast<uint8_t>(file[header + length_at]);
+    header += width;
+  }
+  header += 1;
+  file[8] = static_cast<char>(header & 0xFF);
+  file[9] = static_cast<char>(header >> 8);
+  file[10] = static_cast<char>(record & 0xFF);
+  file[11] = static_cast<char>(record >> 8 & 0xFF);
+  return file;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string file(reinterpret_cast<const char*>(data), size);
   Pass(file, false);
   Pass(file, true);
+  const std::string agreeing = Agreeing(file);
+  if (agreeing != file) Pass(agreeing, false);
   fuzz::ResetEngine();
   return 0;
 }
