@@ -20,6 +20,9 @@ namespace fs = std::filesystem;
 
 const std::vector<std::string> kIndexLines = {
     "MATTER,F,F,matter", "", "AMOUNT,F,F,amount", "", "BIG,F,F,upper(matter)", "amount > 500",
+    // Unique on the name without its suffix: appended and rewritten records
+    // share keys with seeded ones.
+    "CLIENT,F,T,left(matter,11)", "",
 };
 const char* const kTableFiles[] = {"clients.dbf", "clients.dbt", "clients.MDX"};
 constexpr int kMemoField = 3;
@@ -41,6 +44,18 @@ struct Row {
   std::string matter;  // 50 characters, as stored
   double amount;
 };
+
+// A unique tag holds each distinct key once, for one of its records.
+bool UniqueHolds(const std::vector<Row>& rows, const std::vector<uint32_t>& order) {
+  std::set<std::string> distinct;
+  for (const Row& r : rows) distinct.insert(r.matter.substr(0, 11));
+  std::vector<std::string> keys;
+  for (uint32_t n : order) {
+    if (n < 1 || n > rows.size()) return false;
+    keys.push_back(rows[n - 1].matter.substr(0, 11));
+  }
+  return keys == std::vector<std::string>(distinct.begin(), distinct.end());
+}
 
 std::vector<uint32_t> Expected(std::vector<Row> rows, const std::string& tag) {
   if (tag == "BIG") {
@@ -306,13 +321,13 @@ std::string FaultTest::CompareTags() {
     if (!index::SetIndexTo()) {
       difference = "the index does not open: " + dbf::LastMessage();
     }
-    for (const char* tag : {"MATTER", "AMOUNT", "BIG"}) {
+    for (const std::string tag : {"MATTER", "AMOUNT", "BIG", "CLIENT"}) {
       if (!difference.empty()) break;
       std::vector<uint32_t> order;
       if (!index::RecordsInTagOrder(tag, &order)) {
-        difference = std::string(tag) + " cannot be walked";
-      } else if (order != Expected(rows, tag)) {
-        difference = std::string(tag) + " does not hold the records' keys in order";
+        difference = tag + " cannot be walked";
+      } else if (tag == "CLIENT" ? !UniqueHolds(rows, order) : order != Expected(rows, tag)) {
+        difference = tag + " does not hold the records' keys in order";
       }
     }
     dbf::CloseAll();
