@@ -99,9 +99,14 @@ bool CreateDbf(const std::string& file_in, const std::vector<FieldSpec>& specs, 
   t.exclusive = true;
   int rc = platform::CurrentEnv()->OpenFile(file, platform::Access::kReadWrite, platform::Share::kExclusive,
                                             platform::Disposition::kCreateAlways, &t.file);
+  // A table half written would never open again, and a screen creates a
+  // table only when the file is missing: what failed is taken away.
+  auto drop = [&file] { platform::CurrentEnv()->DeleteFile(file); };
   if (rc == 0) rc = t.file->WriteAt(0, header.data(), header.size());
   if (rc != 0) {
+    const bool created = t.file != nullptr;
     t.file.reset();
+    if (created) drop();
     RecordError(static_cast<uint16_t>(rc), "Error writing " + file + ". [CreateDbf]");
     return false;
   }
@@ -114,6 +119,7 @@ bool CreateDbf(const std::string& file_in, const std::vector<FieldSpec>& specs, 
   rc = RewriteHeader(t);
   t.file.reset();
   if (rc != 0) {
+    drop();
     RecordError(static_cast<uint16_t>(rc), "Error writing " + file + ". [CreateDbf]");
     return false;
   }
@@ -121,6 +127,8 @@ bool CreateDbf(const std::string& file_in, const std::vector<FieldSpec>& specs, 
     std::string memo_file = MemoFileName(file, header[0]);
     rc = CreateMemoFile(memo_file, header[0]);
     if (rc != 0) {
+      platform::CurrentEnv()->DeleteFile(memo_file);
+      drop();
       RecordError(static_cast<uint16_t>(rc), "Cannot create memo file " + memo_file + " [CreateDbf()]");
       return false;
     }
