@@ -190,6 +190,46 @@ TEST_F(CrashTest, KilledWritersLeaveWholeRecordsThatCheckAndReindexRepair) {
   for (const char* name : kTables) EXPECT_EQ(RunTool({"check", Table(name)}).status, 0) << name;
 }
 
+// An index build killed halfway (a rebuild, or the program building a
+// missing index when it opens a table) leaves an index file that may not
+// even open; the README's steps bring the table back all the same.
+TEST(KilledIndexBuildTest, RepairedAsTheReadmeSays) {
+  TempDir dir;
+  ASSERT_EQ(Child({BinPath("mw-workload"), "gen", dir.path(), "300", "--quiet"}, "/dev/null", "/dev/null").Wait(), 0);
+  const std::string table = dir.File("Expenses.dbf");
+  const std::string index = dir.File("Expenses.MDX");
+  const unsigned seed = static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count());
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937 rng(seed);
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    Child build({BinPath("marrowick-db"), "reindex", table}, "/dev/null", "/dev/null");
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 40)(rng)));
+    build.Kill();
+    build.Wait();
+    ::unlink(dir.File("Expenses.@S@").c_str());
+    if (RunTool({"check", table}).status != 0) {
+      const ToolResult reindex = RunTool({"reindex", table});
+      if (reindex.status != 0) {
+        // Unreadable or gone: without it the program builds the index at
+        // the next open of the table.
+        const bool unreadable = reindex.err.find("Corrupted index file") != std::string::npos;
+        EXPECT_TRUE(unreadable || reindex.err.find("File not found") != std::string::npos) << reindex.err;
+        if (unreadable) {
+          EXPECT_EQ(::unlink(index.c_str()), 0);
+        }
+        // Enough operations that the writer opens the expenses.
+        ASSERT_EQ(Child({BinPath("mw-workload"), "crash-writer", dir.path(), "1", "1", "40"}, "/dev/null", "/dev/null")
+                      .Wait(),
+                  0);
+      }
+    }
+    const ToolResult check = RunTool({"check", table});
+    EXPECT_EQ(check.status, 0) << check.out;
+    EXPECT_GE(Lines(RunTool({"dump", table, "--json"}).out).size(), 300u * 106);
+  }
+}
+
 void WriteSemaphore(const std::string& path, uint8_t users, uint8_t readers, uint16_t counter) {
   const char record[4] = {static_cast<char>(users), static_cast<char>(readers), static_cast<char>(counter & 0xFF),
                           static_cast<char>(counter >> 8)};
