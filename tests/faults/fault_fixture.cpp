@@ -253,7 +253,7 @@ void FaultTest::ForEveryFailure(const FaultKind& kind, const Operation& op, cons
 void FaultTest::CheckAfterFailure(const FaultKind& kind, uint16_t code, const std::string& message,
                                   const Expect& expect, const TableImage& reference) {
   EXPECT_NE(code, 0) << "the failure was reported as success";
-  if (code != 0 && code != kind.code && expect.other_codes.count(code) == 0) {
+  if (code != 0 && code != kind.code) {
     ADD_FAILURE() << "reported with code " << code << " instead of " << kind.code << ": " << message;
   }
   const TableImage now = Capture();

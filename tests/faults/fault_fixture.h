@@ -67,8 +67,6 @@ class FaultTest : public EngineTest {
     std::set<uint32_t> targets;
     // Counted calls only on files whose name contains this.
     std::string pattern;
-    // Engine codes other than the injected one that may report the failure.
-    std::set<uint16_t> other_codes;
   };
   static Expect Rewriting(std::set<uint32_t> targets, std::string pattern = {}) {
     Expect e;
