@@ -18,6 +18,7 @@
 #include <new>
 #include <string>
 
+#include "bench_sizes.h"
 #include "dbf/datetext.h"
 #include "dbf/engine.h"
 #include "dbf/error.h"
@@ -157,4 +158,13 @@ const int kRegistered = Register();
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// Takes the size options scripts/bench gives every program; this one has
+// fixed sizes and ignores them.
+int main(int argc, char** argv) {
+  mw::bench::TakeSizes(&argc, argv, 0, 0);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

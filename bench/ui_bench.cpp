@@ -39,8 +39,10 @@
 #include "controls/tzdbfmodel.h"
 #include "dataset/tzdbf.h"
 #include "dbf/engine.h"
+#include "matters/text.h"
 #include "matters/tf_general.h"
 #include "matters/tf_selectmatter.h"
+#include "platform/codepage.h"
 #include "platform/env.h"
 #include "platform/inifile.h"
 #include "printing/statement_print.h"
@@ -83,6 +85,7 @@ Options Parse(int argc, char** argv) {
     }
   }
   if (!o.data.empty() && o.data.back() != '/') o.data += '/';
+  o.matter = mw::platform::Utf8ToAnsi(o.matter, nullptr);
   return o;
 }
 
@@ -191,7 +194,7 @@ class Session {
       select->grab();
       listed_at_ = Clock::now();
       listed_ = true;
-      const auto items = select->List()->findItems(QString::fromLatin1(open_matter_.c_str()), Qt::MatchExactly);
+      const auto items = select->List()->findItems(mw::matters::FromAnsi(open_matter_), Qt::MatchExactly);
       if (!items.isEmpty()) {
         select->List()->setCurrentItem(items.front());
         items.front()->setSelected(true);
@@ -272,7 +275,7 @@ double PrintProcess(const Options& o, const std::string& matter, const QString& 
   process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
   const Clock::time_point start = Clock::now();
   process.start(QString::fromStdString(o.marrowick),
-                {"--config", ini, "--print-pdf", pdf, "--matter", QString::fromLatin1(matter.c_str())});
+                {"--config", ini, "--print-pdf", pdf, "--matter", QString::fromStdString(mw::platform::AnsiToUtf8(matter))});
   process.waitForFinished(120000);
   const double ms = Ms(start, Clock::now());
   if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
@@ -331,7 +334,7 @@ int RunFigures(const Options& o, const char* self) {
   // The memory of a whole session, in a process of its own.
   QProcess child;
   child.start(QString::fromLocal8Bit(self),
-              {"--session", QString::fromStdString("--data=" + o.data), QString::fromStdString("--matter=" + matter)});
+              {"--session", QString::fromStdString("--data=" + o.data), QString::fromStdString("--matter=" + mw::platform::AnsiToUtf8(matter))});
   child.waitForFinished(300000);
   const long kb = child.readAllStandardOutput().trimmed().toLong();
   if (kb > 0) figures.Add("peak_rss_mb", kb / 1024.0);
