@@ -11,12 +11,6 @@ namespace {
 
 class FuzzRegressTest : public EngineTest {
  protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    dbf::SetRaiseErrors(false);
-    dbf::SetReportErrors(false);
-  }
-
   // The bytes of a new table made from the fields, for a test to damage.
   std::string Made(const std::vector<dbf::FieldSpec>& fields) {
     EXPECT_TRUE(dbf::CreateDbf(Path("t.dbf"), fields));
@@ -29,6 +23,7 @@ class FuzzRegressTest : public EngineTest {
 };
 
 TEST_F(FuzzRegressTest, LogicalFieldWithoutWidthStaysInsideTheRecord) {
+  dbf::QuietErrors quiet;  // failures are recorded, not raised
   std::string b = Made({{"OK", 'L', 1, 0}});
   b[32 + 16] = 0;  // the field's length
   Put16(b, 10, 1);  // record length: the deletion byte alone
@@ -50,6 +45,7 @@ TEST_F(FuzzRegressTest, LogicalFieldWithoutWidthStaysInsideTheRecord) {
 // A header that claims 4294967295 records leaves no number for another: the
 // append must fail instead of wrapping to record 0 far beyond the file.
 TEST_F(FuzzRegressTest, AppendToATableThatCannotCountFurtherFails) {
+  dbf::QuietErrors quiet;  // failures are recorded, not raised
   std::string b = Made({{"NAME", 'C', 4, 0}});
   for (size_t i = 4; i < 8; ++i) b[i] = '\xFF';
   WriteBytes(Path("t.dbf"), b);

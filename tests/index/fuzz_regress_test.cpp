@@ -9,12 +9,6 @@ namespace {
 
 class IndexFuzzRegressTest : public MdxTest {
  protected:
-  void SetUp() override {
-    MdxTest::SetUp();
-    dbf::SetRaiseErrors(false);
-    dbf::SetReportErrors(false);
-  }
-
   // Twelve records k00..k11 under the tag NAME on a 100-byte key: nine
   // entries fill a leaf, so the tree is a root over two leaves.  Returns the
   // index file's bytes and the root page; the table is left closed.
@@ -39,6 +33,7 @@ class IndexFuzzRegressTest : public MdxTest {
 // last leaf is empty: a search past the first leaf's entries steps into the
 // empty leaf, finds nothing beyond it and must end at end of file.
 TEST_F(IndexFuzzRegressTest, SearchPastAnEmptyLastLeafEndsAtEndOfFile) {
+  dbf::QuietErrors quiet;  // failures are recorded, not raised
   uint32_t root_page = 0;
   std::string file = TwoLeafIndex(&root_page);
   index::mdx::Node root = NodeAt(file, root_page);
