@@ -11,6 +11,7 @@
 #include "app/datapath.h"
 #include "controls/interaction.h"
 #include "dbf/datetext.h"
+#include "index/semaphore.h"
 #include "matters/datadir.h"
 #include "matters/matter_shell.h"
 #include "matters/tf_general.h"
@@ -106,13 +107,40 @@ void TF_SelectMatter::FormShow() {
   FillList();
 }
 
-void TF_SelectMatter::FillList() {
-  list_->clear();
-  if (t_matter_->Active()) {
-    for (t_matter_->First(); !t_matter_->Eof(); t_matter_->Next()) {
-      list_->addItem(FromAnsi(t_matter_->FieldByName("matter")->AsString()));
+namespace {
+
+// One reader registration on the register's index for the whole walk: the
+// list is read as one consistent whole, and the steps do not each register
+// and leave again (a writer elsewhere waits for the walk, a moment).
+class ReadWalk {
+ public:
+  explicit ReadWalk(int area) : area_(area) { index::SetReadSemaphoreProc(area_, true); }
+  ~ReadWalk() {
+    try {
+      index::SetReadSemaphoreProc(area_, false);
+    } catch (...) {
+      // Recorded by the index engine; the walk itself is over.
     }
   }
+  ReadWalk(const ReadWalk&) = delete;
+  ReadWalk& operator=(const ReadWalk&) = delete;
+
+ private:
+  int area_;
+};
+
+}  // namespace
+
+void TF_SelectMatter::FillList() {
+  list_->clear();
+  QStringList names;
+  if (t_matter_->Active()) {
+    const ReadWalk walk(t_matter_->WorkArea());
+    for (t_matter_->First(); !t_matter_->Eof(); t_matter_->Next()) {
+      names << FromAnsi(t_matter_->FieldByName("matter")->AsString());
+    }
+  }
+  list_->addItems(names);
   list_->setCurrentRow(-1);
   list_->clearSelection();
 }
