@@ -107,35 +107,14 @@ void TF_SelectMatter::FormShow() {
   FillList();
 }
 
-namespace {
-
-// One reader registration on the register's index for the whole walk: the
-// list is read as one consistent whole, and the steps do not each register
-// and leave again (a writer elsewhere waits for the walk, a moment).
-class ReadWalk {
- public:
-  explicit ReadWalk(int area) : area_(area) { index::SetReadSemaphoreProc(area_, true); }
-  ~ReadWalk() {
-    try {
-      index::SetReadSemaphoreProc(area_, false);
-    } catch (...) {
-      // Recorded by the index engine; the walk itself is over.
-    }
-  }
-  ReadWalk(const ReadWalk&) = delete;
-  ReadWalk& operator=(const ReadWalk&) = delete;
-
- private:
-  int area_;
-};
-
-}  // namespace
-
 void TF_SelectMatter::FillList() {
   list_->clear();
   QStringList names;
   if (t_matter_->Active()) {
-    const ReadWalk walk(t_matter_->WorkArea());
+    // One reader registration for the whole walk: the list is read as one
+    // consistent whole, and the steps do not each register and leave again
+    // (a writer elsewhere waits for the walk, a moment).
+    const index::ReadRegistration walk(t_matter_->WorkArea());
     for (t_matter_->First(); !t_matter_->Eof(); t_matter_->Next()) {
       names << FromAnsi(t_matter_->FieldByName("matter")->AsString());
     }

@@ -15,6 +15,7 @@
 #include "dbf/engine.h"
 #include "dbf/error.h"
 #include "index/expr.h"
+#include "index/semaphore.h"
 #include "matters/tf_general.h"
 #include "matters/tf_selectmatter.h"
 #include "platform/inifile.h"
@@ -111,6 +112,26 @@ class MattersTest : public QObject {
     QVERIFY(Current().isEmpty());
     QVERIFY(Register().isEmpty());  // the blank record was discarded
     QVERIFY(QFile::exists(Data() + "General.dbf"));
+  }
+
+  // The dialog reads the register under one reader registration; it must
+  // be gone once the list is shown, or every other workstation's writer
+  // would wait while the dialog is open.
+  void listingTheRegisterLeavesNoReaderBehind() {
+    steps_ << Create({"Smith"}, ui_.get()) << Create({"Jones"}, ui_.get());
+    Start();
+    main_->Open1Click();
+    main_->General()->UpdateGeneral();
+    QStringList listed;
+    int readers = -1;
+    steps_ << [this, &listed, &readers](TF_SelectMatter* d) {
+      for (int i = 0; i < d->List()->count(); ++i) listed << d->List()->item(i)->text();
+      mw::index::SemaphoreRecord record;
+      if (mw::index::ReadSemaphoreFile((Data() + "General.@S@").toStdString(), &record)) readers = record.readers;
+    };
+    main_->Open1Click();
+    QCOMPARE(listed, (QStringList{"Jones", "Smith"}));
+    QCOMPARE(readers, 0);
   }
 
   void createAMatterAndStoreItWithTheNextCommand() {
