@@ -280,8 +280,11 @@ void SKIP(int64_t n) {
     if (last == 0 || !ReadRecord(a, last)) return;
     if (Visible(a, slot)) --left;
   }
+  // The first step follows the look at the file size just taken.
+  bool first = true;
   while (left > 0) {
-    if (forward) RefreshCountForStep(a);
+    if (forward && !first) RefreshCountForStep(a);
+    first = false;
     uint32_t next = forward ? Next(a) : Prior(a);
     if (next == 0) {
       if (forward) {

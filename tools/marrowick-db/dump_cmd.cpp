@@ -1,5 +1,6 @@
 // dump: the records as CSV with a header row, or as JSON lines.
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "dbf/engine.h"
 #include "index/index_open.h"
 #include "index/order.h"
+#include "index/semaphore.h"
 #include "memo_io.h"
 #include "platform/codepage.h"
 #include "session.h"
@@ -132,6 +134,10 @@ int CmdDump(const Args& args) {
   }
   dbf::SetIgnoreDel(!o.all);
   if (!o.json) PrintCsvHeader(t, o.all);
+  // In key order the walk is one read of the index: one registration, so
+  // that it sees one consistent tree and does not register at every step.
+  std::optional<index::ReadRegistration> walk;
+  if (!o.order.empty()) walk.emplace(dbf::SelectedArea());
   for (dbf::GoTop(); !dbf::dEOF(); dbf::SKIP(1)) {
     std::vector<std::string> cells = RecordCells(t);
     bool deleted = dbf::FieldBuffer()[0] != 0;
@@ -141,6 +147,7 @@ int CmdDump(const Args& args) {
       PrintCsv(cells, o.all, deleted);
     }
   }
+  walk.reset();
   CloseTable();
   return 0;
 }
