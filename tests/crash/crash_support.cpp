@@ -17,7 +17,8 @@ std::string BinPath(const std::string& program) {
   return std::string(dir != nullptr ? dir : ".") + "/" + program;
 }
 
-Child::Child(const std::vector<std::string>& argv, const std::string& out_path, const std::string& err_path) {
+Child::Child(const std::vector<std::string>& argv, const std::string& out_path, const std::string& err_path,
+             const std::string& tmp_dir) {
   std::vector<std::string> copy = argv;
   std::vector<char*> args;
   for (std::string& s : copy) args.push_back(s.data());
@@ -31,6 +32,7 @@ Child::Child(const std::vector<std::string>& argv, const std::string& out_path, 
     ::dup2(in, 0);
     ::dup2(out, 1);
     ::dup2(err, 2);
+    if (!tmp_dir.empty()) ::setenv("TMPDIR", tmp_dir.c_str(), 1);
     ::execv(args[0], args.data());
     ::_exit(127);
   }

@@ -13,10 +13,12 @@ namespace mw::testing {
 
 std::string BinPath(const std::string& program);
 
-// A program started with its standard output and error in files.
+// A program started with its standard output and error in files; with
+// tmp_dir, its temporary files go there (a killed program leaves them).
 class Child {
  public:
-  Child(const std::vector<std::string>& argv, const std::string& out_path, const std::string& err_path);
+  Child(const std::vector<std::string>& argv, const std::string& out_path, const std::string& err_path,
+        const std::string& tmp_dir = "");
   ~Child();
   Child(const Child&) = delete;
   Child& operator=(const Child&) = delete;

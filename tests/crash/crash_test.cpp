@@ -203,7 +203,7 @@ TEST(KilledIndexBuildTest, RepairedAsTheReadmeSays) {
   std::mt19937 rng(seed);
   for (int round = 0; round < 4; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
-    Child build({BinPath("marrowick-db"), "reindex", table}, "/dev/null", "/dev/null");
+    Child build({BinPath("marrowick-db"), "reindex", table}, "/dev/null", "/dev/null", dir.path());
     std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 40)(rng)));
     build.Kill();
     build.Wait();
