@@ -147,10 +147,20 @@ bool AnchorSizesValid(const uint8_t* a) {
   return len >= 1 && len <= kMaxKeyLength && StoredItemLength(a) == ItemLength(len);
 }
 
+namespace {
+
+// Characters of names, numbers and the dotted words (.AND., .T.).
+bool IsWordChar(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '.';
+}
+
+}  // namespace
+
 std::string CanonicalExpr(const std::string& text) {
   std::string out;
   out.reserve(text.size());
   char quote = 0;
+  bool blank = false;
   for (char c : text) {
     if (quote != 0) {
       if (c == quote) {
@@ -158,12 +168,21 @@ std::string CanonicalExpr(const std::string& text) {
         c = '"';
       }
       out += c;
-    } else if (c == '"' || c == '\'') {
-      quote = c;
-      out += '"';
-    } else if (c != ' ' && c != '\t') {
-      out += platform::AnsiUpper(c);
+    } else if (c == ' ' || c == '\t') {
+      blank = true;
+      continue;
+    } else {
+      // A blank between two words is all that separates them:
+      // "flag .OR. amt" must not become the one name FLAG.OR.AMT.
+      if (blank && !out.empty() && IsWordChar(out.back()) && IsWordChar(c)) out += ' ';
+      if (c == '"' || c == '\'') {
+        quote = c;
+        out += '"';
+      } else {
+        out += platform::AnsiUpper(c);
+      }
     }
+    blank = false;
   }
   return out;
 }

@@ -162,7 +162,8 @@ inline std::string ForExprText(const uint8_t* a) { return HasFor(a) ? TextField(
 bool AnchorSizesValid(const uint8_t* a);
 
 // Canonical expression text: outside quotes blanks and tabs removed and
-// letters upper-cased; both quote characters become '"'.
+// letters upper-cased; both quote characters become '"'.  One blank stays
+// where it alone separates two words (names, numbers, .AND. and the like).
 std::string CanonicalExpr(const std::string& text);
 
 // --- node page -------------------------------------------------------------------

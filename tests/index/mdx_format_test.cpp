@@ -131,9 +131,23 @@ TEST(MdxAnchor, DerivedSizesAndFields) {
 }
 
 TEST(MdxAnchor, CanonicalExpressionText) {
-  EXPECT_EQ(mdx::CanonicalExpr("etype + expense"), "ETYPE+EXPENSE");
-  EXPECT_EQ(mdx::CanonicalExpr("matter = 'a b'\t.and. x"), "MATTER=\"a b\".AND.X");
-  EXPECT_EQ(mdx::CanonicalExpr("upper(\"It's\")"), "UPPER(\"It's\")");
+  struct Case {
+    const char* text;
+    const char* canonical;
+  };
+  const Case cases[] = {
+      {"etype + expense", "ETYPE+EXPENSE"},
+      {"upper(\"It's\")", "UPPER(\"It's\")"},
+      // A blank that alone separates two words stays, once: removing it
+      // would glue .AND. to a name or a number.
+      {"matter = 'a b'\t.and. x", "MATTER=\"a b\".AND. X"},
+      {"amt > 100 .AND. flag", "AMT>100 .AND. FLAG"},
+      {".NOT.  \t flag", ".NOT. FLAG"},
+      {"flag .OR. amt > 100", "FLAG .OR. AMT>100"},
+      {"(a) .and. (b)", "(A).AND.(B)"},
+      {"  recno ( ) ", "RECNO()"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(mdx::CanonicalExpr(c.text), c.canonical) << c.text;
 }
 
 TEST(NumberKeys, TableOfEncodings) {

@@ -52,6 +52,45 @@ TEST_F(ToolIndexTest, BuildListSeekDumpCheckAndRebuild) {
   EXPECT_FALSE(std::ifstream(dir_.File("t.@S@")).good());
 }
 
+// FOR conditions whose words are separated by blanks alone keep their
+// operators when the index is opened again.
+TEST_F(ToolIndexTest, ForConditionsKeepTheirOperators) {
+  const std::string t = Table("f.dbf");
+  Ok({"create", t, "name,C,10,0", "amt,N,10,2", "flag,L,1,0"});
+  Ok({"append", t, "name=big", "amt=200", "flag=T"});
+  Ok({"append", t, "name=small", "amt=50", "flag=T"});
+  Ok({"append", t, "name=off", "amt=300", "flag=F"});
+  Ok({"append", t, "name=none", "amt=5", "flag=F"});
+  Ok({"index", t, "BOTH,F,F,name", "amt > 100 .AND. flag", "NOTF,F,F,name", ".NOT. flag", "EITHER,F,F,name",
+      "flag .OR. amt > 100"});
+  EXPECT_EQ(Ok({"tags", t}),
+            "BOTH,F,F,NAME\nAMT>100 .AND. FLAG\nNOTF,F,F,NAME\n.NOT. FLAG\nEITHER,F,F,NAME\nFLAG .OR. AMT>100\n");
+  struct Case {
+    const char* tag;
+    const char* name;
+    const char* found;  // record number, or nullptr when the FOR condition leaves it out
+  };
+  const Case cases[] = {
+      {"BOTH", "big", "1"},    {"BOTH", "small", nullptr}, {"BOTH", "off", nullptr},
+      {"NOTF", "off", "3"},    {"NOTF", "none", "4"},      {"NOTF", "big", nullptr},
+      {"EITHER", "big", "1"},  {"EITHER", "small", "2"},   {"EITHER", "off", "3"},
+      {"EITHER", "none", nullptr},
+  };
+  auto seek_all = [&] {
+    for (const Case& c : cases) {
+      ToolResult r = Run({"seek", t, c.tag, c.name, "--exact"});
+      EXPECT_EQ(r.out, c.found ? std::string(c.found) + "\n" : "not found\n") << c.tag << " " << c.name << r.err;
+    }
+  };
+  seek_all();
+  EXPECT_EQ(Ok({"dump", t, "--order", "EITHER"}), "name,amt,flag\nbig,200.00,T\noff,300.00,F\nsmall,50.00,T\n");
+  Ok({"reindex", t});
+  seek_all();
+  Ok({"append", t, "name=late", "amt=101", "flag=T"});
+  EXPECT_EQ(Ok({"seek", t, "BOTH", "late", "--exact"}), "5\n");
+  EXPECT_EQ(Ok({"check", t}), "sound: 5 records, 3 tags\n");
+}
+
 TEST_F(ToolIndexTest, CheckReportsEachFault) {
   Ok({"index", Table(), "MATTER,F,F,matter"});
   std::string dbf = Bytes("t.dbf");
