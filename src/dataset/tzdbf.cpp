@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 
 #include "dataset/keyedrecords.h"
@@ -47,6 +48,20 @@ std::vector<std::string> SplitFields(const std::string& fields) {
   int code = dbf::ErrorCode();
   if (code == 0) throw EDatasetError(fallback, "Dataset error: " + std::to_string(fallback));
   throw EDatasetError(code, "Dataset error: " + dbf::FetchErrorText());
+}
+
+// A number too wide for its field would be stored as '*' and read back as
+// 0: the post is refused instead, and the record stays in edit.
+void RefuseNumbersTooWide(const std::vector<std::unique_ptr<TTzField>>& fields, const uint8_t* record) {
+  for (const auto& field : fields) {
+    const dbf::FieldDef& f = field->Def();
+    if (f.type != 'N' && f.type != 'F') continue;
+    const double v = dbf::GetFieldNumber(f, record);
+    if (dbf::NumberFits(v, f.length, f.decimals)) continue;
+    char shown[64];
+    std::snprintf(shown, sizeof shown, "%.*f", dbf::NumberHasDouble(f) ? static_cast<int>(f.decimals) : 0, v);
+    throw EDatasetError(0, dbf::NumberTooWideText(f, shown));
+  }
 }
 
 }  // namespace
@@ -672,6 +687,7 @@ void TTzDbf::Post() {
   if (state_ != TDataSetState::dsEdit && state_ != TDataSetState::dsInsert) return;
   Notify(TDataEvent::deUpdateRecord);
   if (BeforePost) BeforePost(*this);
+  RefuseNumbersTooWide(fields_, record_.data());
   dbf::Select(area_);
   const bool inserting = state_ == TDataSetState::dsInsert;
   uint32_t written = 0;

@@ -47,6 +47,25 @@ std::string FormatNumber(double value, int width, int dec) {
   return std::string(static_cast<size_t>(width) - s.size(), ' ') + s;
 }
 
+bool NumberFits(double value, int width, int dec) {
+  return FormatNumber(value, width, dec).find('*') == std::string::npos;
+}
+
+std::string NumberTooWideText(const FieldDef& f, const std::string& value_text) {
+  const int width = f.length, dec = f.decimals;
+  // Digits before the point of the widest positive value: the point and
+  // the decimals take their places, and a negative value also its sign.
+  const int whole = dec > 0 ? width - dec - 1 : width;
+  auto nines = [dec](int digits) {
+    return std::string(static_cast<size_t>(digits), '9') + (dec > 0 ? "." + std::string(static_cast<size_t>(dec), '9') : "");
+  };
+  std::string text = f.name + " cannot hold " + value_text + ": ";
+  if (whole < 1) return text + "the field (" + std::string(1, f.type) + " " + std::to_string(width) + "." + std::to_string(dec) + ") holds no number";
+  text += "the largest value it holds is " + nines(whole);
+  if (whole < 2) return text + " and it holds no negative value";
+  return text + ", the smallest -" + nines(whole - 1);
+}
+
 double ParseNumber(const char* text, size_t len) {
   size_t b = 0, e = len;
   while (b < e && (text[b] == ' ' || text[b] == '\0')) ++b;

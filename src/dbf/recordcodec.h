@@ -26,6 +26,12 @@ void EncodeRecord(Table& t, const uint8_t* buf);
 std::string FormatNumber(double value, int width, int dec);
 // Parses a stored number (blanks around it); '*'-filled or garbage gives 0.
 double ParseNumber(const char* text, size_t len);
+// Whether FormatNumber stores the value as digits rather than '*'.
+bool NumberFits(double value, int width, int dec);
+// Why a number field cannot hold a value (shown as `value_text`): its name
+// and the largest and smallest values it holds.  Callers refuse such a
+// value rather than let the file hold '*'.
+std::string NumberTooWideText(const FieldDef& f, const std::string& value_text);
 
 // Typed access to one field of a field buffer.
 std::string GetFieldText(const FieldDef& f, const uint8_t* buf);  // C, D as stored in the buffer

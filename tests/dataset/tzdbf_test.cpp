@@ -220,6 +220,51 @@ TEST_F(TzDbfTest, CancelDiscardsAssignedValues) {
   EXPECT_EQ(ds->FieldByName("amt")->AsFloat(), 10);
 }
 
+// A number wider than its field is refused at Post with a message naming
+// the field and its limits; nothing is written and the edit stays open.
+TEST_F(TzDbfTest, PostRefusesANumberTooWideForItsField) {
+  auto ds = Make();
+  ds->Open();
+  Add(*ds, "Smith", "rent", 10);
+  const std::string before = ReadBytes(Path("items.dbf"));
+  struct Case {
+    const char* field;
+    double value;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"amt", 1e9, "AMT cannot hold 1000000000.00: the largest value it holds is 999999999.99, the smallest -99999999.99"},
+      {"amt", -1e8, "AMT cannot hold -100000000.00: the largest value it holds is 999999999.99"},
+      {"amt", 999999999.999, "AMT cannot hold 1000000000.00"},
+      {"qty", 10000, "QTY cannot hold 10000: the largest value it holds is 9999, the smallest -999"},
+      {"qty", -1000, "QTY cannot hold -1000"},
+  };
+  for (bool inserting : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.field) + (inserting ? " insert" : " edit"));
+      inserting ? ds->Insert() : ds->Edit();
+      ds->FieldByName(c.field)->SetAsFloat(c.value);
+      try {
+        ds->Post();
+        ADD_FAILURE() << "posted";
+      } catch (const dataset::EDatasetError& e) {
+        EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+      }
+      EXPECT_EQ(ds->State(), inserting ? dataset::TDataSetState::dsInsert : dataset::TDataSetState::dsEdit);
+      ds->Cancel();
+    }
+  }
+  EXPECT_EQ(ReadBytes(Path("items.dbf")), before);
+  // The limits themselves are stored.
+  ds->Edit();
+  ds->FieldByName("amt")->SetAsFloat(-99999999.99);
+  ds->FieldByName("qty")->SetAsInteger(9999);
+  ds->Post();
+  ds->Refresh();
+  EXPECT_EQ(ds->FieldByName("amt")->AsFloat(), -99999999.99);
+  EXPECT_EQ(ds->FieldByName("qty")->AsInteger(), 9999);
+}
+
 TEST_F(TzDbfTest, SequentialLocateAndLookup) {
   auto ds = Make();
   ds->Open();

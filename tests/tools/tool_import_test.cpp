@@ -80,6 +80,8 @@ TEST_F(ImportTest, BadFilesAppendNothingAndSayWhere) {
       {"empty column name", "name,\na,b\n", "column 2 of the header: no field name"},
       {"bad number in a later row", "name,amt\na,1\nb,2\nc,1x\n", "row 3 (line 4), column AMT: bad number \"1x\""},
       {"bad date", "name,born\na,2023-02-29\n", "row 1 (line 2), column BORN: bad date"},
+      {"number too wide in a later row", "name,amt\na,1\nb,1000000000\n",
+       "row 2 (line 3), column AMT: AMT cannot hold 1000000000: the largest value it holds is 999999999.99"},
       {"bad logical", "ok\nmaybe\n", "column OK: bad logical"},
       {"text too long", "name\n123456789012345678901\n", "the field holds 20"},
       {"not in code page 437", "name\n€\n", "437"},

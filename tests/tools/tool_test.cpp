@@ -84,12 +84,20 @@ TEST_F(ToolTest, TextIsStoredInCodePage437) {
   EXPECT_EQ(b.substr(1 + 32 + 32 + 1, 3), "\x82\xAB\x81");
 }
 
-TEST_F(ToolTest, NumberTooWideIsStoredAsStarsAndReadAsZero) {
-  Ok({"create", Table(), "matter,C,50,0", "amt,N,12,2"});
-  Ok({"append", Table(), "matter=a", "amt=123456789012.5"});
+// A number is stored up to the limits of its field; the refusals beyond
+// them are in RefusalsAndEngineErrorsGiveClearMessagesAndCodes.  A field
+// that another program filled with '*' reads as 0.
+TEST_F(ToolTest, NumbersUpToTheFieldsLimitsAreStoredAndStarsReadAsZero) {
+  Ok({"create", Table(), "matter,C,50,0", "amt,N,10,2", "qty,N,4,0"});
+  Ok({"append", Table(), "matter=a", "amt=9999999.99", "qty=9999"});
+  Ok({"append", Table(), "matter=b", "amt=-999999.99", "qty=-999"});
   std::string b = ReadBytes(Table());
-  EXPECT_EQ(b.substr(97 + 1 + 50, 12), std::string(12, '*'));
-  EXPECT_EQ(Ok({"dump", Table()}), "matter,amt\na,0.00\n");
+  const size_t first = 32 + 3 * 32 + 1, record = 1 + 50 + 10 + 4;
+  EXPECT_EQ(b.substr(first + 1 + 50, 14), "9999999.999999");
+  EXPECT_EQ(b.substr(first + record + 1 + 50, 14), "-999999.99-999");
+  b.replace(first + 1 + 50, 14, std::string(14, '*'));
+  WriteBytes(Table(), b);
+  EXPECT_EQ(Ok({"dump", Table()}), "matter,amt,qty\na,0.00,0\nb,-999999.99,-999\n");
 }
 
 TEST_F(ToolTest, DumpHidesDeletedRecordsUnlessAll) {
@@ -144,6 +152,13 @@ TEST_F(ToolTest, RefusalsAndEngineErrorsGiveClearMessagesAndCodes) {
       {"number with exponent", {"append", "@", "amt=1e5"}, 1, "bad number"},
       {"comma as point", {"append", "@", "amt=1,5"}, 1, "bad number"},
       {"whole number out of range", {"append", "@", "qty=3000000000"}, 1, "out of range"},
+      {"number too wide", {"append", "@", "amt=1000000000"}, 1,
+       "AMT cannot hold 1000000000: the largest value it holds is 999999999.99, the smallest -99999999.99"},
+      {"negative number too wide", {"append", "@", "amt=-100000000"}, 1, "AMT cannot hold -100000000"},
+      {"rounded up beyond the field", {"append", "@", "amt=999999999.996"}, 1, "AMT cannot hold 999999999.996"},
+      {"whole number too wide", {"replace", "@", "1", "qty=100000"}, 1,
+       "QTY cannot hold 100000: the largest value it holds is 99999, the smallest -9999"},
+      {"float too wide", {"replace", "@", "1", "rate=-100000"}, 1, "RATE cannot hold -100000"},
       {"bad date", {"append", "@", "born=2023-02-29"}, 1, "bad date"},
       {"date in another form", {"append", "@", "born=12/31/1999"}, 1, "bad date"},
       {"bad logical", {"append", "@", "ok=maybe"}, 1, "bad logical"},

@@ -129,6 +129,7 @@ FieldValue ParseValue(const dbf::FieldDef& f, const std::string& utf8) {
           throw ToolError("the value for " + f.name + " is out of range for a whole-number field");
         }
       }
+      if (!dbf::NumberFits(v.number, f.length, f.decimals)) throw ToolError(dbf::NumberTooWideText(f, utf8));
       break;
     case 'L':
       v.logical = ParseLogical(utf8, f.name);
