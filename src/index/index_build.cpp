@@ -9,6 +9,8 @@
 #include "index/index_build_scan.h"
 #include "index/index_build_sort.h"
 #include "index/index_build_tree.h"
+#include "index/rebuild_lock.h"
+#include "platform/codepage.h"
 
 namespace mw::index {
 namespace {
@@ -273,6 +275,11 @@ bool MakeIndex(const std::vector<TagDefinition>& defs, const std::string& name) 
   const std::string path = IndexFileName(t->file_name, name);
   const std::string table_name = t->file_name;
   CloseIndexes();
+  // Other workstations open the production index on their own; the print's
+  // one-off order is this workstation's alone.
+  const bool production = platform::AnsiUpper(path) == platform::AnsiUpper(IndexFileName(table_name, {}));
+  RebuildLock rebuild;
+  if (production && !rebuild.Take(path)) return false;
   bool reopened = false;
   if (!t->exclusive && platform::CurrentEnv()->FileExists(path)) {
     int rc = 0;
@@ -283,6 +290,7 @@ bool MakeIndex(const std::vector<TagDefinition>& defs, const std::string& name) 
     if (rc == platform::kAccessDenied || rc == platform::kSharingViolation) {
       // Another process has the index open: only exclusive use of the table
       // makes sure nobody is using it while it is replaced.
+      rebuild.Release();
       if (!ReopenTable(true)) {
         dbf::RecordError(225, table_name + " MakeIndex(" + path + ")");
         return false;

@@ -7,6 +7,7 @@
 
 #include "dbf/error.h"
 #include "dbf/workarea.h"
+#include "index/rebuild_lock.h"
 #include "index/semaphore.h"
 #include "index/tree.h"
 #include "platform/codepage.h"
@@ -435,6 +436,9 @@ bool SetIndexTo(const std::string& name) {
   if (t == nullptr) return false;
   const std::string path = IndexFileName(t->file_name, name);
   CloseIndexes();
+  // A rebuild elsewhere has the file away or half made until it is done.
+  IndexOpenLock open_lock("SetIndexTo");
+  if (!open_lock.ok()) return false;
   if (!platform::CurrentEnv()->FileExists(path)) {
     dbf::RecordError(2, "SetIndexTo(" + path + ")");
     return false;

@@ -1,6 +1,7 @@
 // The table-opening decision: use, build or rebuild the production index.
 #include "dbf/error.h"
 #include "index/index_build.h"
+#include "index/rebuild_lock.h"
 #include "platform/codepage.h"
 
 namespace mw::index {
@@ -94,6 +95,11 @@ void OpenProductionIndex(const ProductionIndexOptions& o) {
   if (t == nullptr) return;
   const std::string table_file = t->file_name;
   const std::string path = IndexFileName(table_file, {});
+  if (o.index_list.empty() && !ProductionMark()) return;
+  // Whether the file is there, and what it holds, is settled only when no
+  // other workstation is rebuilding it.
+  IndexOpenLock open_lock("OpenProductionIndex");
+  if (!open_lock.ok()) return;
   if (o.index_list.empty()) {
     if (ProductionMark()) SetIndexTo();
     return;
