@@ -84,6 +84,45 @@ bool Fail(int code, const std::string& message, Table* t) {
   return false;
 }
 
+// What does not add up between the header, the descriptors and the file
+// size; empty when the table can be used.  Records are read and appended at
+// offsets computed from these figures, so a table where they disagree would
+// show header bytes as records or be written over its own descriptors.
+std::string HeaderFault(Table& t, const std::vector<uint8_t>& area, size_t count) {
+  if (!t.IsLevel2()) {
+    // The descriptors and their terminator must lie inside the header length;
+    // one found early (a longer header, as some programs write) is fine.
+    const size_t width = IsLevel7(t.version) ? 48 : 32, start = IsLevel7(t.version) ? 36 : 0;
+    const size_t terminator = start + t.fields.size() * width;  // within area
+    if (t.fields.size() == count) {
+      if (terminator >= area.size()) return "Header length leaves no room for the descriptor terminator";
+      if (area[terminator] != 0x0D && area[terminator] != 0x0A) {
+        return "Field descriptors are not ended by 0x0D within the header length";
+      }
+    }
+  }
+  for (const FieldDef& f : t.fields) {
+    if (f.length == 0) return "Field " + f.name + " has length 0";
+  }
+  LayoutFields(&t.fields);
+  // A record length too short for its fields would make every read run past
+  // the record.
+  const FieldDef& last = t.fields.back();
+  if (t.record_length < last.offset + last.length || t.record_length == 0) {
+    return "Record length does not match the fields";
+  }
+  uint64_t size = 0;
+  if (t.file->Size(&size) != 0) return "File size cannot be read";
+  if (size < t.header_length) return "Header is longer than the file";
+  // A count behind the file is what a writer that stopped before closing
+  // leaves; a count beyond it means records are missing.
+  const uint64_t held = (size - t.header_length) / t.record_length;
+  if (t.rec_count > held) {
+    return "Header counts " + std::to_string(t.rec_count) + " records, the file holds " + std::to_string(held);
+  }
+  return {};
+}
+
 // Reads the header and descriptors of an opened file into t.
 bool ReadHeader(Table& t, const std::string& name) {
   size_t got = 0;
@@ -132,13 +171,8 @@ bool ReadHeader(Table& t, const std::string& name) {
                          " is not a valid field type", &t);
   }
   if (t.fields.empty()) return Fail(100, "Error reading " + name + " [Use/OpenDbf]", &t);
-  LayoutFields(&t.fields);
-  // A record length too short for its fields would make every read run past
-  // the record; such a table is damaged.
-  const FieldDef& last = t.fields.back();
-  if (t.record_length < last.offset + last.length || t.record_length == 0) {
-    return Fail(210, name + " is not a dBASE database. (Record length does not match the fields) [Use/OpenDbf]", &t);
-  }
+  const std::string fault = HeaderFault(t, area, count);
+  if (!fault.empty()) return Fail(210, name + " is not a dBASE database. (" + fault + ") [Use/OpenDbf]", &t);
   t.has_memo = !t.IsLevel2() && (t.version & 0x80) != 0;
   return true;
 }
@@ -325,7 +359,10 @@ bool USE(const std::string& command, uint8_t* buffer, size_t size, const UseOpti
       &t->file);
   if (rc != 0) return Fail(rc, "Failure to open " + file + " [USE/OpenDbf]", nullptr);
   if (!ReadHeader(*t, file)) return false;
-  if (options.auto_fix_rec_count) {
+  // An exclusive open keeps its own count from here on: records a writer
+  // left behind an old header count must be counted, or the first append
+  // would be written over them.
+  if (options.auto_fix_rec_count || t->exclusive) {
     bool excl = t->exclusive;
     t->exclusive = false;
     RefreshCount(*t);

@@ -22,7 +22,9 @@ class FuzzRegressTest : public EngineTest {
   }
 };
 
-TEST_F(FuzzRegressTest, LogicalFieldWithoutWidthStaysInsideTheRecord) {
+// A field of length 0 leaves no room in the record for what is stored in
+// it: the table is refused before anything is read or written through it.
+TEST_F(FuzzRegressTest, LogicalFieldWithoutWidthIsRefused) {
   dbf::QuietErrors quiet;  // failures are recorded, not raised
   std::string b = Made({{"OK", 'L', 1, 0}});
   b[32 + 16] = 0;  // the field's length
@@ -32,30 +34,25 @@ TEST_F(FuzzRegressTest, LogicalFieldWithoutWidthStaysInsideTheRecord) {
   b += '\x1A';
   WriteBytes(Path("t.dbf"), b);
 
-  ASSERT_TRUE(dbf::USE(Path("t.dbf") + " EXCLUSIVE"));
-  EXPECT_FALSE(dbf::GetFieldLogical(Def("OK"), dbf::FieldBuffer()));
-  dbf::SetFieldLogical(Def("OK"), dbf::FieldBuffer(), true);
-  ASSERT_TRUE(dbf::APPEND());
-  dbf::USE("");
-  EXPECT_EQ(ReadBytes(Path("t.dbf")).size(), 65u + 2 + 1);
-  ASSERT_TRUE(dbf::USE(Path("t.dbf") + " EXCLUSIVE"));
-  EXPECT_EQ(dbf::RecCount(), 2u);
+  EXPECT_FALSE(dbf::USE(Path("t.dbf") + " EXCLUSIVE"));
+  EXPECT_EQ(dbf::ErrorCode(), 210);
+  EXPECT_NE(dbf::LastMessage().find("(Field OK has length 0)"), std::string::npos) << dbf::LastMessage();
+  EXPECT_EQ(dbf::CurrentTable(), nullptr);
+  EXPECT_EQ(ReadBytes(Path("t.dbf")), b);
 }
 
-// A header that claims 4294967295 records leaves no number for another: the
-// append must fail instead of wrapping to record 0 far beyond the file.
-TEST_F(FuzzRegressTest, AppendToATableThatCannotCountFurtherFails) {
+// A header that claims 4294967295 records claims records the file does not
+// hold: refused at open, so that no append wraps to record 0 far beyond the
+// file.
+TEST_F(FuzzRegressTest, TableClaimingMoreRecordsThanItHoldsIsRefused) {
   dbf::QuietErrors quiet;  // failures are recorded, not raised
   std::string b = Made({{"NAME", 'C', 4, 0}});
   for (size_t i = 4; i < 8; ++i) b[i] = '\xFF';
   WriteBytes(Path("t.dbf"), b);
 
-  dbf::USE(Path("t.dbf") + " EXCLUSIVE");  // its first record is missing
-  ASSERT_NE(dbf::CurrentTable(), nullptr);
-  dbf::ClearRecord();
-  EXPECT_FALSE(dbf::APPEND());
-  EXPECT_EQ(dbf::ErrorCode(), 101);
-  dbf::USE("");
+  EXPECT_FALSE(dbf::USE(Path("t.dbf") + " EXCLUSIVE"));
+  EXPECT_EQ(dbf::ErrorCode(), 210);
+  EXPECT_EQ(dbf::CurrentTable(), nullptr);
   EXPECT_EQ(std::filesystem::file_size(Path("t.dbf")), b.size());
 }
 

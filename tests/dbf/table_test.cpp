@@ -23,6 +23,14 @@ std::string Desc(const std::string& name, char type, int len, int dec = 0) {
   return d;
 }
 
+// A level-7 descriptor of a C field of length 5.
+std::string Desc7(const std::string& name) {
+  std::string d(48, '\0');
+  std::memcpy(d.data(), name.data(), name.size());
+  d[32] = 'C', d[33] = 5;
+  return d;
+}
+
 std::string Header(uint8_t version, unsigned count, unsigned header_len, unsigned record_len) {
   std::string h(32, '\0');
   h[0] = static_cast<char>(version);
@@ -31,6 +39,20 @@ std::string Header(uint8_t version, unsigned count, unsigned header_len, unsigne
   h.replace(8, 2, Le16(header_len));
   h.replace(10, 2, Le16(record_len));
   return h;
+}
+
+// A level-2 table with one C field of length record_len - 1.
+std::string Level2(unsigned count, unsigned record_len) {
+  std::string l2(521, '\0');
+  l2[0] = 0x02;
+  l2.replace(1, 2, Le16(count));
+  l2.replace(6, 2, Le16(record_len));
+  std::string d2(16, '\0');
+  std::memcpy(d2.data(), "NAME", 4);
+  d2[11] = 'C', d2[12] = static_cast<char>(record_len - 1);
+  l2.replace(8, 16, d2);
+  l2[24] = 0x0D;
+  return l2;
 }
 
 class TableTest : public EngineTest {};
@@ -225,6 +247,30 @@ TEST_F(TableTest, DamagedTablesAreRefusedAndTheSlotStaysEmpty) {
       {"truncated", good.substr(0, 50), 100, ""},
       {"reclen", Header(0x03, 0, 65, 3) + Desc("NAME", 'C', 5) + "\x0D", 210,
        " is not a dBASE database. (Record length does not match the fields) [Use/OpenDbf]"},
+      // Header figures that disagree with each other or with the file: each
+      // would have records read from (or appended over) the wrong bytes.
+      {"noterminator", Header(0x03, 0, 65, 6) + Desc("NAME", 'C', 5) + std::string(1, '\0'), 210,
+       " is not a dBASE database. (Field descriptors are not ended by 0x0D within the header length) [Use/OpenDbf]"},
+      {"noroom", Header(0x03, 0, 64, 6) + Desc("NAME", 'C', 5) + "\x0D", 210,
+       " is not a dBASE database. (Header length leaves no room for the descriptor terminator) [Use/OpenDbf]"},
+      {"cutdescriptors",
+       Header(0x03, 1, 65, 11) + Desc("NAME", 'C', 5) + Desc("CITY", 'C', 5) + "\x0D" + " hello world\x1A", 210,
+       " is not a dBASE database. (Field descriptors are not ended by 0x0D within the header length) [Use/OpenDbf]"},
+      {"level7cut", Header(0x04, 0, 32 + 36 + 48 + 1, 6) + std::string(36, '\0') + Desc7("NAME") + Desc7("CITY") + "\x0D",
+       210,
+       " is not a dBASE database. (Field descriptors are not ended by 0x0D within the header length) [Use/OpenDbf]"},
+      {"memo0", Header(0x83, 0, 97, 6) + Desc("NAME", 'C', 5) + Desc("NOTE", 'M', 0) + "\x0D", 210,
+       " is not a dBASE database. (Field NOTE has length 0) [Use/OpenDbf]"},
+      {"char0", Header(0x03, 0, 97, 6) + Desc("NAME", 'C', 5) + Desc("EMPTY", 'C', 0) + "\x0D", 210,
+       " is not a dBASE database. (Field EMPTY has length 0) [Use/OpenDbf]"},
+      {"pastrecord", Header(0x03, 0, 97, 8) + Desc("NAME", 'C', 5) + Desc("CITY", 'C', 5) + "\x0D", 210,
+       " is not a dBASE database. (Record length does not match the fields) [Use/OpenDbf]"},
+      {"countbeyond", Header(0x03, 3, 65, 6) + Desc("NAME", 'C', 5) + "\x0D" + " hello world\x1A", 210,
+       " is not a dBASE database. (Header counts 3 records, the file holds 2) [Use/OpenDbf]"},
+      {"hugecount", Header(0x03, 0xFFFFFFFFu, 65, 6) + Desc("NAME", 'C', 5) + "\x0D", 210,
+       " is not a dBASE database. (Header counts 4294967295 records, the file holds 0) [Use/OpenDbf]"},
+      {"level2count", Level2(5, 6) + " hello\x1A", 210,
+       " is not a dBASE database. (Header counts 5 records, the file holds 1) [Use/OpenDbf]"},
   };
   for (const Damage& c : cases) {
     std::string file = Path(std::string(c.name) + ".dbf");
@@ -244,6 +290,23 @@ TEST_F(TableTest, DamagedTablesAreRefusedAndTheSlotStaysEmpty) {
       }
     }
     EXPECT_EQ(dbf::CurrentTable(), nullptr) << c.name;
+  }
+}
+
+// A writer that stopped before closing leaves the header count behind the
+// records: every open counts them, and an exclusive append goes after them.
+TEST_F(TableTest, HeaderCountBehindTheFileCountsTheRecordsInIt) {
+  const std::string table = Header(0x03, 1, 65, 6) + Desc("NAME", 'C', 5) + "\x0D" + " hello world";
+  for (const char* mode : {"", " EXCLUSIVE"}) {
+    WriteBytes(Path("t.dbf"), table);
+    ASSERT_TRUE(dbf::USE(Path("t.dbf") + mode)) << mode;
+    EXPECT_EQ(dbf::RecCount(), 2u) << mode;
+    if (*mode == '\0') {
+      ASSERT_TRUE(dbf::ALock());
+    }
+    AppendTexts({"again"});
+    dbf::USE("");
+    EXPECT_EQ(ReadBytes(Path("t.dbf")).substr(65), " hello world again\x1A") << mode;
   }
 }
 
