@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "args.h"
+#include "check_files.h"
 #include "commands.h"
 #include "dbf/engine.h"
 #include "dbf/error.h"
@@ -14,6 +15,7 @@
 #include "index/verify.h"
 #include "platform/codepage.h"
 #include "platform/env.h"
+#include "schedules/catalogue.h"
 #include "session.h"
 
 namespace mw::tool {
@@ -119,8 +121,10 @@ void CheckMemos(dbf::Table& t, Faults* faults) {
     for (int field : memo_fields) {
       const dbf::FieldDef& f = t.fields[static_cast<size_t>(field - 1)];
       const std::string raw(t.record.data() + f.offset, f.length);
-      const std::string digits = raw.substr(raw.find_first_not_of(' ') == std::string::npos ? raw.size()
-                                                                                            : raw.find_first_not_of(' '));
+      std::string digits = raw.substr(raw.find_first_not_of(' ') == std::string::npos ? raw.size()
+                                                                                      : raw.find_first_not_of(' '));
+      // A 0x83 table holds the memos we wrote as negative block numbers.
+      if (!digits.empty() && digits[0] == '-') digits.erase(0, 1);
       if (digits.empty()) continue;
       const std::string where = "record " + std::to_string(n) + " field " + f.name + ": ";
       if (digits.find_first_not_of("0123456789 ") != std::string::npos) {
@@ -156,6 +160,9 @@ void CheckIndex(dbf::Table& t, const std::string& table, Faults* faults, int* ta
     return;
   }
   *tags = static_cast<int>(index::OpenTagDefinitions().size());
+  if (marked && *tags == 0) {
+    faults->Add("index: the table is marked as indexed but " + mdx + " holds no tags; reindex cannot repair it");
+  }
   for (const std::string& f : index::VerifyOpenIndex()) faults->Add("index: " + f);
   (void)table;
 }
@@ -203,17 +210,44 @@ int CmdSeek(const Args& args) {
   return found ? 0 : 1;
 }
 
+// Opens the table for checking; false when its header is damaged, which is
+// then the one fault to report (nothing else can be read through it).
+bool OpenForCheck(const std::string& table, Faults* faults) {
+  uint16_t code = 0;
+  std::string message;
+  {
+    dbf::QuietErrors quiet;
+    OpenTable(table, true);
+    code = dbf::ErrorCode();
+    message = dbf::LastMessage();
+  }
+  if (code == 0) return true;
+  CloseTable();
+  if (code != 210 && code != 211 && code != 222 && code != 100 && code != 213) {
+    dbf::RecordError(code, message);  // not damage: the engine's own report
+    throw ToolError(message);
+  }
+  faults->Add("table: " + message);
+  return false;
+}
+
 int CmdCheck(const Args& args) {
   if (args.size() != 1) throw ToolError("usage: check TABLE");
-  OpenTable(args[0], true);
-  dbf::Table& t = CurrentTableOrDie();
   Faults faults;
+  if (!OpenForCheck(args[0], &faults)) {
+    std::printf("1 fault found\n");
+    return 1;
+  }
+  dbf::Table& t = CurrentTableOrDie();
   int tags = 0;
   {
     // Damage is reported as a fault, not as an engine failure.
     dbf::QuietErrors quiet;
+    const FaultSink add = [&faults](const std::string& text) { faults.Add(text); };
     CheckTableSize(t, &faults);
+    CheckDeletionFlags(t, add);
     CheckMemos(t, &faults);
+    CheckMemoGroups(t, add);
     CheckIndex(t, args[0], &faults, &tags);
     dbf::ClearError();
   }
@@ -227,10 +261,71 @@ int CmdCheck(const Args& args) {
   return 0;
 }
 
+namespace {
+
+// The application's own tag definitions for a table of the statement,
+// matched by file name; null for any other table.
+const schedules::TableDef* CatalogueTableFor(const std::string& file) {
+  const size_t slash = file.find_last_of('/');
+  const std::string base = platform::AnsiUpper(slash == std::string::npos ? file : file.substr(slash + 1));
+  for (const schedules::TableDef& def : schedules::Catalogue()) {
+    if (platform::AnsiUpper(def.file) == base || platform::AnsiUpper(def.print_file) == base) return &def;
+  }
+  return nullptr;
+}
+
+// Builds the production index from IndexList lines; false (quietly, the
+// code kept in the error state) when they cannot be built.
+bool BuildQuietly(const std::vector<std::string>& lines) {
+  dbf::QuietErrors quiet;
+  dbf::ClearError();
+  return !lines.empty() && index::BuildIndexFromLines(lines) && dbf::ErrorCode() == 0;
+}
+
+// Rebuilds from the definitions stored in the index file, read without
+// opening its tree (a damaged tree must not stop the repair).  When they
+// cannot be read or built, a table of the statement gets the application's
+// own definitions; any other table cannot be repaired here.
+void RebuildProductionIndex(dbf::Table& t) {
+  const std::string mdx = index::IndexFileName(t.file_name, {});
+  const schedules::TableDef* def = CatalogueTableFor(t.file_name);
+  const bool known_tags = def != nullptr && !def->tags.empty();
+  if (!known_tags && !platform::CurrentEnv()->FileExists(mdx)) {
+    index::SetIndexTo();  // reports the missing file
+    throw ToolError(platform::AnsiToUtf8(mdx) + " not found");
+  }
+  std::vector<std::string> lines;
+  const bool readable = index::ReadTagLines(mdx, &lines) && !lines.empty();
+  if (readable && BuildQuietly(lines)) return;
+  const uint16_t code = dbf::ErrorCode();
+  const std::string message = dbf::LastMessage();
+  const std::string table = platform::AnsiToUtf8(t.file_name), file = platform::AnsiToUtf8(mdx);
+  const char* why = readable ? "cannot be built" : "cannot be read";
+  if (known_tags) {
+    std::printf("%s: the tag definitions in %s %s; rebuilt with the application's own tags\n", table.c_str(),
+                file.c_str(), why);
+    index::BuildIndexFromLines(def->tags);
+    return;
+  }
+  if (readable && code != 0) {
+    dbf::RecordError(code, message);  // the build's own failure
+    throw ToolError(message);
+  }
+  if (def != nullptr) {
+    throw ToolError("the tag definitions in " + file + " cannot be read, and the application keeps no index for " +
+                    table + ": delete " + file);
+  }
+  throw ToolError("the tag definitions in " + file + " cannot be read, so the index cannot be rebuilt from them: " +
+                  "delete " + file + " and build it again with `marrowick-db index " + table +
+                  " TAGLINE [FORLINE]...`, giving the tags the table had");
+}
+
+}  // namespace
+
 int CmdReindex(const Args& args) {
   if (args.size() != 1) throw ToolError("usage: reindex TABLE");
-  OpenWithIndex(args[0], false);
-  index::Reindex();
+  OpenTable(args[0], false);
+  RebuildProductionIndex(CurrentTableOrDie());
   // A writer that died before closing the table leaves the header's record
   // count behind the records in the file, and programs that read the header
   // miss them: the close writes the count (and end marker) afresh.
