@@ -20,7 +20,7 @@ ROWS = [
     {"name": "  leading blanks", "amt": "0.01", "qty": "-7", "rate": "0", "born": "2024-02-29", "ok": "F",
      "notes": "x" * 700},
     {"name": "", "amt": "", "qty": "", "rate": "", "born": "", "ok": "", "notes": ""},
-    {"name": "too wide", "amt": "123456789012.5", "qty": "1", "ok": "T", "notes": "short"},
+    {"name": "widest", "amt": "999999999.99", "qty": "-99999", "ok": "T", "notes": "short"},
 ]
 
 
