@@ -29,19 +29,6 @@ Registry& Lists() {
   return registry;
 }
 
-const std::array<char, 256>& OemToAnsiTable() {
-  static const std::array<char, 256> table = [] {
-    std::array<char, 256> t{};
-    for (int i = 0; i < 256; ++i) {
-      char c = static_cast<char>(i);
-      platform::OemToAnsi(&c, 1);
-      t[static_cast<size_t>(i)] = c;
-    }
-    return t;
-  }();
-  return table;
-}
-
 }  // namespace
 
 KeyedRecords::KeyedRecords(const dbf::FieldDef& field, const std::string& key, bool translate)
@@ -66,10 +53,11 @@ void KeyedRecords::ForgetAll() { Lists().lists.clear(); }
 // characters, then nothing but blanks and control characters.
 bool KeyedRecords::Holds(const char* bytes) const {
   if (key_.size() > length_) return false;
-  const std::array<char, 256>& oem = OemToAnsiTable();
+  // The engine's own table, so that this list and the records read agree.
+  const std::array<unsigned char, 256>& oem = platform::OemToAnsiTable();
   auto at = [&](size_t i) {
     const auto b = static_cast<unsigned char>(bytes[i]);
-    return translate_ ? oem[b] : static_cast<char>(b);
+    return static_cast<char>(translate_ ? oem[b] : b);
   };
   for (size_t i = 0; i < key_.size(); ++i) {
     if (at(i) != key_[i]) return false;

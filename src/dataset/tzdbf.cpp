@@ -64,6 +64,27 @@ void RefuseNumbersTooWide(const std::vector<std::unique_ptr<TTzField>>& fields, 
   }
 }
 
+// Character fields of a table kept in code page 437 take the plain forms
+// of typographic look-alikes; a character the file cannot hold, or text
+// that those plain forms make too long, is refused before anything is
+// written.
+void PlainTextForOem(const std::vector<std::unique_ptr<TTzField>>& fields, uint8_t* record) {
+  for (const auto& field : fields) {
+    const dbf::FieldDef& f = field->Def();
+    if (f.type != 'C') continue;
+    const std::string text = dbf::GetFieldText(f, record);
+    const std::string plain = StorableOemText(f.name, text);
+    if (plain == text) continue;
+    const size_t used = plain.find_last_not_of(' ') + 1;  // 0 when all blank
+    if (used > f.length) {
+      throw EDatasetError(0, "Field '" + f.name + "' has " + std::to_string(used) +
+                                 " characters once typographic marks are written plain; it holds " +
+                                 std::to_string(f.length));
+    }
+    dbf::SetFieldText(f, record, plain.substr(0, used));
+  }
+}
+
 }  // namespace
 
 MessageSink SetMessageSink(MessageSink sink) {
@@ -688,6 +709,7 @@ void TTzDbf::Post() {
   Notify(TDataEvent::deUpdateRecord);
   if (BeforePost) BeforePost(*this);
   RefuseNumbersTooWide(fields_, record_.data());
+  if (TableLanguage == TTableLanguage::tlOem) PlainTextForOem(fields_, record_.data());
   dbf::Select(area_);
   const bool inserting = state_ == TDataSetState::dsInsert;
   uint32_t written = 0;

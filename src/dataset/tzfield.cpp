@@ -10,6 +10,7 @@
 #include "dbf/engine.h"
 #include "dbf/memo.h"
 #include "dbf/recordcodec.h"
+#include "platform/codepage.h"
 #include "platform/trim.h"
 
 namespace mw::dataset {
@@ -81,6 +82,17 @@ bool ParseDecimal(const std::string& text, double* out) {
 }
 
 }  // namespace
+
+std::string StorableOemText(const std::string& field_name, const std::string& text) {
+  std::string plain = platform::PlainTypography(text);
+  const size_t bad = platform::FindNotInOem(plain);
+  if (bad != std::string::npos) {
+    throw EDatasetError(0, "Field '" + field_name + "' cannot store the character " +
+                               platform::DescribeAnsiChar(plain[bad]) +
+                               ": the table's code page (437) has no place for it");
+  }
+  return plain;
+}
 
 TTzField::TTzField(TTzDbf* owner, const dbf::FieldDef& def, int field_no)
     : owner_(owner), def_(def), field_no_(field_no) {}
@@ -250,8 +262,10 @@ void TTzMemoField::SetAsString(const std::string& text) {
   owner_->CheckEditable(*this);
   if (ReadOnly()) throw EDatasetError(0, "Field '" + FieldName() + "' cannot be modified");
   if (!owner_->SelectArea("SetMemo")) return;
+  const bool oem = owner_->TableLanguage == TTableLanguage::tlOem && dbf::MemoIsText(text);
+  const std::string stored = oem ? StorableOemText(FieldName(), text) : text;
   std::memcpy(owner_->EngineBuffer() + Def().buf_offset, owner_->RecordBuffer() + Def().buf_offset, Def().buf_size);
-  if (!dbf::WriteMemo(FieldNo(), text)) return;
+  if (!dbf::WriteMemo(FieldNo(), stored)) return;
   // The new block number is in the engine's field buffer; keep it.
   std::memcpy(owner_->RecordBuffer() + Def().buf_offset, owner_->EngineBuffer() + Def().buf_offset, Def().buf_size);
   owner_->FieldChanged(this);

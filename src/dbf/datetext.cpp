@@ -355,6 +355,8 @@ std::string DayName(std::string_view text) {
   return Padded(names.days[static_cast<size_t>(dow - 1)], names.day_width);
 }
 
+bool NamesInCp437() { return CurrentFormat().language != kRussian; }
+
 std::string MonthName(std::string_view text) {
   const Names& names = CurrentNames();
   auto date = Parse(text);

@@ -69,6 +69,9 @@ int DayOfWeek(std::string_view text);
 // spaces for an empty date.
 std::string DayName(std::string_view text);
 std::string MonthName(std::string_view text);
+// Whether those names are in code page 437 (every language but Russian,
+// whose tables are in code page 866).
+bool NamesInCp437();
 // The fields by their positions in the picture, 0 where not numeric; a
 // two-digit year goes through the century window.
 int DateDay(std::string_view text);

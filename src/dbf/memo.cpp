@@ -552,6 +552,10 @@ bool TTzBlobStream::Finish() {
 
 // --- convenience ----------------------------------------------------------------
 
+bool MemoIsText(std::string_view text) {
+  return LooksLikeText(text.data(), std::min(text.size(), static_cast<size_t>(kMemoPiece)));
+}
+
 std::string ReadMemo(int field) {
   TTzBlobStream s(0, field, TTzBlobStream::Mode::kRead);
   return s.Valid() ? ReadAll(s) : std::string();

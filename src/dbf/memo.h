@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/env.h"
@@ -136,6 +137,10 @@ class TTzBlobStream {
   bool succeeded_ = false;
   Hook hook_;
 };
+
+// Whether memo text is translated between the code pages when stored: its
+// first piece looks like text.  Other contents pass unchanged.
+bool MemoIsText(std::string_view text);
 
 // The memo text of a field of the current record ("" when it has none).
 std::string ReadMemo(int field);

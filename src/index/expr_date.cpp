@@ -6,6 +6,7 @@
 #include <string>
 
 #include "dbf/datetext.h"
+#include "platform/codepage.h"
 
 namespace mw::index {
 namespace {
@@ -67,9 +68,13 @@ size_t PictureText(const Ymd& date, char out[10]) {
   return 10;
 }
 
+// Expressions work on ANSI text (the record as read), so the names come
+// out of the OEM tables in ANSI too: German "M\xE4rz", not the OEM byte.
+// The Russian tables have no ANSI form and keep their bytes.
 size_t CopyName(const std::string& name, char out[15]) {
   const size_t n = name.size() < 15 ? name.size() : 15;
   std::memcpy(out, name.data(), n);
+  if (dbf::NamesInCp437()) platform::OemToAnsi(out, n);
   return n;
 }
 

@@ -2,11 +2,13 @@
 // from the Unicode value of each byte of the two code pages: a byte whose
 // character exists on the other side maps to it exactly, any other byte to a
 // best-fit character (its base letter, a plain box-drawing sign, the nearest
-// Latin letter), and failing that to '?'.
+// Latin letter), and failing that to '?'.  Text the user typed does not rely
+// on the best fit: FindNotInOem finds what would not come back.
 #include "platform/codepage.h"
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 
 namespace mw::platform {
 namespace {
@@ -132,8 +134,47 @@ constexpr ByteMap MakeMap(const Table& from, const Table& to) {
   return m;
 }
 
-constexpr ByteMap kOemToAnsi = MakeMap(kCp437, kCp1252);
-constexpr ByteMap kAnsiToOem = MakeMap(kCp1252, kCp437);
+// Three characters that code page 437 keeps below 0x20, where a Windows
+// workstation stores them too: the section and pilcrow signs in the bytes
+// of its glyphs for them, and the currency sign in that of the sun.
+struct LowOem {
+  unsigned char oem;
+  unsigned char ansi;
+};
+constexpr LowOem kLowOem[] = {{0x0F, 0xA4}, {0x14, 0xB6}, {0x15, 0xA7}};
+
+constexpr ByteMap WithLowOem(ByteMap m, bool oem_to_ansi) {
+  for (const LowOem& p : kLowOem) {
+    if (oem_to_ansi) {
+      m[p.oem] = p.ansi;
+    } else {
+      m[p.ansi] = p.oem;
+    }
+  }
+  return m;
+}
+
+constexpr ByteMap kOemToAnsi = WithLowOem(MakeMap(kCp437, kCp1252), true);
+constexpr ByteMap kAnsiToOem = WithLowOem(MakeMap(kCp1252, kCp437), false);
+
+// Whether an ANSI byte is stored in code page 437 as itself, to come back
+// unchanged.  The control bytes that code page 437 gives to the three
+// characters above cannot be kept apart from them.
+constexpr std::array<bool, 256> MakeStorable() {
+  std::array<bool, 256> ok{};
+  for (int b = 0; b < 256; ++b) ok[b] = kOemToAnsi[kAnsiToOem[b]] == b;
+  for (const LowOem& p : kLowOem) ok[p.oem] = false;
+  return ok;
+}
+constexpr std::array<bool, 256> kStorableInOem = MakeStorable();
+
+// Typographic characters that word processors put in for plain ones.
+struct Plain {
+  unsigned char ansi;
+  const char* plain;
+};
+constexpr Plain kPlainForms[] = {{0x91, "'"}, {0x92, "'"}, {0x93, "\""}, {0x94, "\""},
+                                 {0x96, "-"}, {0x97, "-"}, {0x85, "..."}};
 
 // Windows-1252 letters outside the Latin-1 block: Š/š, Œ/œ, Ž/ž, Ÿ/ÿ.
 constexpr ByteMap MakeUpper() {
@@ -164,6 +205,8 @@ constexpr ByteMap kLower = MakeLower(kUpper);
 
 static_assert(kOemToAnsi[0x82] == 0xE9 && kAnsiToOem[0xE9] == 0x82, "e acute");
 static_assert(kAnsiToOem[0xC0] == 'A' && kOemToAnsi[0xC4] == '-', "best fit");
+static_assert(kAnsiToOem[0xA7] == 0x15 && kOemToAnsi[0x14] == 0xB6 && kStorableInOem[0xA4], "low OEM");
+static_assert(!kStorableInOem[0x80] && !kStorableInOem[0x14] && kStorableInOem['\n'], "storable");
 static_assert(kLower[0x9F] == 0xFF && kUpper[0xDF] == 0xDF, "case");
 
 void Translate(const ByteMap& map, char* buf, size_t n) {
@@ -245,6 +288,40 @@ char AnsiUpper(char c) { return static_cast<char>(kUpper[static_cast<unsigned ch
 char AnsiLower(char c) { return static_cast<char>(kLower[static_cast<unsigned char>(c)]); }
 std::string AnsiUpper(std::string_view s) { return Translated(kUpper, s); }
 std::string AnsiLower(std::string_view s) { return Translated(kLower, s); }
+
+const std::array<unsigned char, 256>& OemToAnsiTable() { return kOemToAnsi; }
+
+std::string PlainTypography(std::string_view ansi) {
+  std::string out;
+  out.reserve(ansi.size());
+  for (char c : ansi) {
+    const char* plain = nullptr;
+    for (const Plain& p : kPlainForms) {
+      if (static_cast<unsigned char>(c) == p.ansi) plain = p.plain;
+    }
+    if (plain != nullptr) {
+      out += plain;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+size_t FindNotInOem(std::string_view ansi) {
+  for (size_t i = 0; i < ansi.size(); ++i) {
+    if (!kStorableInOem[static_cast<unsigned char>(ansi[i])]) return i;
+  }
+  return std::string_view::npos;
+}
+
+std::string DescribeAnsiChar(char c) {
+  const char32_t u = AnsiChar(static_cast<unsigned char>(c));
+  char code[16];
+  std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(u));
+  if (u < 0x20 || (u >= 0x7F && u < 0xA0)) return code;  // nothing to show
+  return std::string(1, c) + " (" + code + ")";
+}
 
 std::string Utf8ToAnsi(std::string_view utf8, bool* exact) {
   std::string out;

@@ -1,20 +1,37 @@
 // Text conversions of the engine: the OEM code page (437) on disk, the ANSI
 // code page (Windows-1252) in memory, UTF-8 at the command line and in Qt.
 // One byte per character in both code pages; characters without a
-// counterpart become their closest letter, else '?'.
+// counterpart become their closest letter, else '?', so text to be stored
+// is checked first (PlainTypography, FindNotInOem).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace mw::platform {
 
-// In place, n bytes.  Bytes 0x00-0x7F pass unchanged both ways.
+// In place, n bytes.  ASCII passes unchanged both ways, except that the
+// OEM bytes 0x0F, 0x14 and 0x15 are the characters ¤, ¶ and § (as on a
+// Windows workstation) and those characters are stored in them.
 void OemToAnsi(char* buf, size_t n);
 void AnsiToOem(char* buf, size_t n);
 std::string OemToAnsi(std::string_view s);
 std::string AnsiToOem(std::string_view s);
+// The table OemToAnsi uses, for loops that translate byte by byte.
+const std::array<unsigned char, 256>& OemToAnsiTable();
+
+// ANSI text to be stored in code page 437: the typographic look-alikes that
+// word processors put in (’ ‘ “ ” – — …) become their plain forms
+// (' " - ...).  Everything else is left as it is.
+std::string PlainTypography(std::string_view ansi);
+// The position of the first character of ANSI text that code page 437
+// cannot store so that it reads back the same, or npos.
+size_t FindNotInOem(std::string_view ansi);
+// One ANSI character for a message: "€ (U+20AC)", or "U+0014" for a
+// control character.
+std::string DescribeAnsiChar(char c);
 
 // Windows-1252 case mapping (letters with accents included).
 char AnsiUpper(char c);

@@ -265,6 +265,78 @@ TEST_F(TzDbfTest, PostRefusesANumberTooWideForItsField) {
   EXPECT_EQ(ds->FieldByName("qty")->AsInteger(), 9999);
 }
 
+// Text is stored in code page 437 as typed where it has a place there,
+// typographic look-alikes as their plain forms, and anything else is
+// refused with its name: never a silent '?' or look-alike letter.
+TEST_F(TzDbfTest, TextIsStoredAsTypedPlainOrRefused) {
+  auto ds = Make();
+  ds->Open();
+  ds->Insert();
+  ds->FieldByName("matter")->SetAsString("DRL \xA7 236 \xB6 3 \xA4");
+  ds->FieldByName("expense")->SetAsString("It\x92s \x93x\x94 \x96 \x85");
+  ds->FieldByName("note")->SetAsString("\xA7 1\r\n\x91q\x92 \x97 \xB6");
+  ds->Post();
+  EXPECT_EQ(ds->FieldByName("matter")->AsString(), "DRL \xA7 236 \xB6 3 \xA4");
+  EXPECT_EQ(ds->FieldByName("expense")->AsString(), "It's \"x\" - ...");
+  EXPECT_EQ(ds->FieldByName("note")->AsString(), "\xA7 1\r\n'q' - \xB6");
+  const std::string dbf = ReadBytes(Path("items.dbf"));
+  EXPECT_NE(dbf.find("DRL \x15 236 \x14 3 \x0F"), std::string::npos);
+  EXPECT_NE(ReadBytes(Path("items.dbt")).find("\x15 1\r\n'q' - \x14"), std::string::npos);
+  ds->Close();
+  ds->Open();
+  EXPECT_EQ(ds->FieldByName("matter")->AsString(), "DRL \xA7 236 \xB6 3 \xA4");
+  EXPECT_EQ(ds->FieldByName("note")->AsString(), "\xA7 1\r\n'q' - \xB6");
+
+  const std::string before = ReadBytes(Path("items.dbf")), memo_before = ReadBytes(Path("items.dbt"));
+  struct Case {
+    const char* field;
+    std::string text;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"matter", "Euro \x80", "Field 'MATTER' cannot store the character \x80 (U+20AC)"},
+      {"expense", "\xC0 la carte", "Field 'EXPENSE' cannot store the character \xC0 (U+00C0)"},
+      {"expense", "ctl \x14", "Field 'EXPENSE' cannot store the character U+0014"},
+      {"expense", "1234567890123456789\x85", "Field 'EXPENSE' has 22 characters once typographic marks"},
+      {"note", "memo \x99", "Field 'NOTE' cannot store the character \x99 (U+2122)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    ds->Edit();
+    try {
+      ds->FieldByName(c.field)->SetAsString(c.text);
+      ds->Post();
+      ADD_FAILURE() << "stored";
+    } catch (const dataset::EDatasetError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(ds->State(), dataset::TDataSetState::dsEdit);
+    ds->Cancel();
+  }
+  EXPECT_EQ(ReadBytes(Path("items.dbf")), before);
+  EXPECT_EQ(ReadBytes(Path("items.dbt")), memo_before);
+}
+
+// OEM bytes 0x14 and 0x15 that another program wrote read as the pilcrow
+// and the section sign, and the record can be posted again unchanged.
+TEST_F(TzDbfTest, OemSectionAndPilcrowFromOtherProgramsReadAsTyped) {
+  auto ds = Make();
+  ds->Open();
+  Add(*ds, "placeholder", "x");
+  ds->Close();
+  std::string dbf = ReadBytes(Path("items.dbf"));
+  const size_t at = dbf.find("placeholder");
+  ASSERT_NE(at, std::string::npos);
+  dbf.replace(at, 11, "\x15 5 \x14 2 \xC4  ");
+  WriteBytes(Path("items.dbf"), dbf);
+  ds->Open();
+  EXPECT_EQ(ds->FieldByName("matter")->AsString(), "\xA7 5 \xB6 2 -");
+  ds->Edit();
+  ds->FieldByName("amt")->SetAsFloat(3);
+  ds->Post();
+  EXPECT_EQ(ds->FieldByName("matter")->AsString(), "\xA7 5 \xB6 2 -");
+}
+
 TEST_F(TzDbfTest, SequentialLocateAndLookup) {
   auto ds = Make();
   ds->Open();

@@ -28,11 +28,63 @@ unsigned char Ansi2Oem(unsigned char b) {
   return static_cast<unsigned char>(AnsiToOem(std::string(1, static_cast<char>(b)))[0]);
 }
 
+// Code page 437's places below 0x20 for ¤, ¶ and §, as a Windows
+// workstation uses them.
+struct LowOem {
+  unsigned char oem, ansi;
+};
+const LowOem kLowOem[] = {{0x0F, 0xA4}, {0x14, 0xB6}, {0x15, 0xA7}};
+
+int LowOemFor(int ansi) {
+  for (const LowOem& p : kLowOem) {
+    if (p.ansi == ansi) return p.oem;
+  }
+  return -1;
+}
+
 TEST(CodePage, AsciiPassesUnchangedBothWays) {
   for (int b = 0; b < 0x80; ++b) {
-    EXPECT_EQ(Oem2Ansi(static_cast<unsigned char>(b)), b);
+    bool low = false;
+    for (const LowOem& p : kLowOem) low = low || p.oem == b;
+    if (!low) {
+      EXPECT_EQ(Oem2Ansi(static_cast<unsigned char>(b)), b);
+    }
     EXPECT_EQ(Ansi2Oem(static_cast<unsigned char>(b)), b);
   }
+}
+
+TEST(CodePage, SectionPilcrowAndCurrencySignsHaveTheirOemPlaces) {
+  for (const LowOem& p : kLowOem) {
+    EXPECT_EQ(Ansi2Oem(p.ansi), p.oem) << int(p.ansi);
+    EXPECT_EQ(Oem2Ansi(p.oem), p.ansi) << int(p.oem);
+  }
+  EXPECT_EQ(AnsiToOem("\xA7 236, \xB6 3"), "\x15 236, \x14 3");
+  EXPECT_EQ(OemToAnsi("DRL \x15 236 \x0F"), "DRL \xA7 236 \xA4");
+}
+
+// What the user types is stored as it is, as its plain form, or refused;
+// never silently as another character.
+TEST(CodePage, TextToStoreIsPlainedOrRefused) {
+  EXPECT_EQ(PlainTypography("It\x92s \x93" "fine\x94 \x91" "a\x92 1\x96" "2\x97" "3\x85"), "It's \"fine\" 'a' 1-2-3...");
+  EXPECT_EQ(PlainTypography("caf\xE9 \x80"), "caf\xE9 \x80");  // nothing else changes
+  for (int a = 0; a < 256; ++a) {
+    const std::string one(1, static_cast<char>(a));
+    // The control bytes that hold ¤, ¶ and § on disk would come back as them.
+    const bool storable = OemToAnsi(AnsiToOem(one)) == one && a != 0x0F && a != 0x14 && a != 0x15;
+    EXPECT_EQ(FindNotInOem("ab" + one), storable ? std::string::npos : 2u) << a;
+  }
+  EXPECT_EQ(FindNotInOem("\xA7\xB6\xA4\xE9"), std::string::npos);
+  EXPECT_EQ(FindNotInOem("x\x80"), 1u);
+  EXPECT_EQ(FindNotInOem("line\r\n\tnext"), std::string::npos);
+  // Whatever a file holds reads as text that can be stored again, so that
+  // posting a record read from another program's file is never refused.
+  for (int b = 0; b < 256; ++b) EXPECT_EQ(FindNotInOem(OemToAnsi(std::string(1, static_cast<char>(b)))), std::string::npos) << b;
+  struct Case {
+    char c;
+    const char* shown;
+  };
+  const Case shown[] = {{'\x80', "\x80 (U+20AC)"}, {'\xC0', "\xC0 (U+00C0)"}, {'\x14', "U+0014"}, {'\x81', "U+0081"}};
+  for (const Case& c : shown) EXPECT_EQ(DescribeAnsiChar(c.c), c.shown);
 }
 
 // Every CP437 character that Windows-1252 also has maps to it exactly and
@@ -64,6 +116,7 @@ TEST(CodePage, AnsiCharactersSurviveTheRoundTripWhenOemHasThem) {
     for (int i = 0; i < 128; ++i) {
       if (utf8 == kCp437Upper[i]) found = 0x80 + i;
     }
+    if (found < 0) found = LowOemFor(a);
     if (found >= 0) {
       EXPECT_EQ(Ansi2Oem(static_cast<unsigned char>(a)), found);
       EXPECT_EQ(Oem2Ansi(Ansi2Oem(static_cast<unsigned char>(a))), a);
@@ -87,7 +140,7 @@ TEST(CodePage, CharactersWithoutCounterpartTakeTheClosestOne) {
   const std::vector<Case> ansi_to_oem = {
       {0xC0, 'A'}, {0xC3, 'A'}, {0xC8, 'E'}, {0xCC, 'I'}, {0xD5, 'O'}, {0xD8, 'O'},
       {0xDD, 'Y'}, {0xE3, 'a'}, {0xF5, 'o'}, {0xFD, 'y'}, {0x8A, 'S'}, {0x9F, 'Y'},
-      {0x80, 'E'}, {0x93, '"'}, {0x92, '\''}, {0x96, '-'}, {0x95, 0xF9}, {0xA4, '?'},
+      {0x80, 'E'}, {0x93, '"'}, {0x92, '\''}, {0x96, '-'}, {0x95, 0xF9}, {0xA6, '|'},
       {0x81, '?'}, {0xBE, '?'}, {0xDE, '?'},
   };
   for (const Case& c : ansi_to_oem) EXPECT_EQ(Ansi2Oem(c.from), c.to) << std::hex << int(c.from);

@@ -84,6 +84,35 @@ TEST_F(ToolTest, TextIsStoredInCodePage437) {
   EXPECT_EQ(b.substr(1 + 32 + 32 + 1, 3), "\x82\xAB\x81");
 }
 
+// § ¶ ¤ have places in code page 437 below 0x20; typographic look-alikes
+// are written plain; a character without a place is refused by name.
+TEST_F(ToolTest, TextKeepsWhatCodePage437HoldsAndRefusesTheRest) {
+  Ok({"create", Table(), "name,C,20,0", "notes,M,10,0"});
+  Ok({"append", Table(), "name=DRL § 236 ¶ 3 ¤", "notes=§ 1 ¶"});
+  Ok({"append", Table(), "name=It’s “x” – ‘y’—…", "notes=…"});
+  const std::string b = ReadBytes(Table());
+  EXPECT_EQ(b.substr(1 + 32 + 2 * 32 + 1, 15), "DRL \x15 236 \x14 3 \x0F");
+  EXPECT_EQ(Ok({"dump", Table()}), "name,notes\nDRL § 236 ¶ 3 ¤,§ 1 ¶\n\"It's \"\"x\"\" - 'y'-...\",...\n");
+  struct Case {
+    const char* value;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"name=5 €", "the value for NAME holds € (U+20AC), a character that the table's code page (437) cannot store"},
+      {"name=Š", "holds Š (U+0160)"},
+      {"notes=™", "the value for NOTES holds ™ (U+2122)"},
+      {"name=a\x14", "holds U+0014"},
+      {"name=123456789012345678…", "has 21 characters; the field holds 20"},
+  };
+  const std::string before = ReadBytes(Table());
+  for (const Case& c : cases) {
+    ToolResult r = Run({"append", Table(), c.value});
+    EXPECT_EQ(r.status, 1) << c.value;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.value << "\n" << r.err;
+  }
+  EXPECT_EQ(ReadBytes(Table()), before);
+}
+
 // A number is stored up to the limits of its field; the refusals beyond
 // them are in RefusalsAndEngineErrorsGiveClearMessagesAndCodes.  A field
 // that another program filled with '*' reads as 0.

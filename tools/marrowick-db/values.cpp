@@ -71,10 +71,14 @@ std::string ToAnsi(const std::string& utf8, const std::string& field) {
   if (!exact) {
     throw ToolError("the value for " + field + " holds a character that Windows-1252 cannot store");
   }
-  // Tables keep text in code page 437; a character without a place there
-  // would silently come back as another one.
-  if (platform::OemToAnsi(platform::AnsiToOem(ansi)) != ansi) {
-    throw ToolError("the value for " + field + " holds a character that the table's code page (437) cannot store");
+  // Tables keep text in code page 437: typographic look-alikes are written
+  // plain, and a character without a place there would silently come back
+  // as another one.
+  ansi = platform::PlainTypography(ansi);
+  const size_t bad = platform::FindNotInOem(ansi);
+  if (bad != std::string::npos) {
+    throw ToolError("the value for " + field + " holds " + platform::AnsiToUtf8(platform::DescribeAnsiChar(ansi[bad])) +
+                    ", a character that the table's code page (437) cannot store");
   }
   return ansi;
 }
