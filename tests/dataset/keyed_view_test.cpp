@@ -97,9 +97,13 @@ TEST_F(KeyedViewTest, ShowsWhatThePlainFilterShows) {
     w->Delete();
     Add(*w, "", "nobody");
     Add(*w, "Smith", "last");
+    Add(*w, "DRL \xA7 236", "section");  // stored in the OEM byte 0x15
+    Add(*w, "placeholder", "pilcrow");
   }
   // A control character after the name is not part of the value.
   PokeMatter(10, std::string("Smith\x01", 6));
+  // Another program's OEM pilcrow.
+  PokeMatter(12, "\x14 3" + std::string(8, ' '));  // over "placeholder"
   const struct {
     const char* matter;
     const char* expected;
@@ -108,6 +112,8 @@ TEST_F(KeyedViewTest, ShowsWhatThePlainFilterShows) {
       {"smith", "lower;|lower;|1"},
       {" Smith", "blank;|blank;|1"},
       {"M\xFCller", "umlaut;|umlaut;|1"},
+      {"DRL \xA7 236", "section;|section;|1"},
+      {"\xB6 3", "pilcrow;|pilcrow;|1"},
       {"", "nobody;|nobody;|1"},
       {"Smith ", "||0"},  // a value never ends in a blank
       {"Brown", "||0"},
