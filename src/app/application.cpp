@@ -10,6 +10,7 @@
 #include "dbf/engine.h"
 #include "dbf/error.h"
 #include "index/expr.h"
+#include "index/semaphore.h"
 #include "platform/codepage.h"
 
 namespace mw::app {
@@ -36,6 +37,13 @@ void InitialiseEngine(bool gui) {
   dbf::SetRaiseErrors(false);
   dbf::SetReportErrors(true);
   dbf::SetHaltHandler([gui](uint16_t code, const std::string& text) {
+    // Out of every semaphore file before the box waits for the user: our
+    // reader or writer's mark would keep every other workstation waiting.
+    // The tables stay open for the windows behind the box until the end.
+    try {
+      index::LogOutOfAllSemaphores();
+    } catch (...) {
+    }
     const QString message = QString::fromStdString(platform::AnsiToUtf8(text));
     if (gui && qApp != nullptr) {
       QMessageBox box(QMessageBox::Critical, "Program halted.", message, QMessageBox::Ok,
@@ -44,7 +52,10 @@ void InitialiseEngine(bool gui) {
     } else {
       std::fprintf(stderr, "Program halted.\n%s\n", message.toLocal8Bit().constData());
     }
-    dbf::ShutdownEngine();
+    try {
+      dbf::ShutdownEngine();
+    } catch (...) {
+    }
     std::exit(dbf::ExitStatusFor(code));
   });
   dataset::SetMessageSink([gui](const std::string& text) {

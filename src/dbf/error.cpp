@@ -159,10 +159,27 @@ HaltHandler SetHaltHandler(HaltHandler handler) {
 }
 
 int ExitStatusFor(uint16_t code) {
-  // Exit statuses keep 8 bits; a code that is a multiple of 256 must still
-  // read as a failure.
-  int status = code & 0xFF;
-  return status == 0 ? 1 : status;
+  // A shell reads 126 and above as "cannot run", "not found" or death by a
+  // signal, so an engine code from 107 on stands for its kind.  No engine
+  // code lies between 107 and 149, so the kinds' statuses collide with none.
+  struct Kind {
+    uint16_t first, last;
+    int status;
+  };
+  static constexpr Kind kKinds[] = {
+      // Disk space comes before the memo range that holds two of its codes.
+      {150, 162, kStatusDisk},       {227, 227, kStatusDisk},     {1004, 1004, kStatusDisk},
+      {1012, 1012, kStatusDisk},     {210, 211, kStatusTable},    {213, 213, kStatusTable},
+      {266, 266, kStatusTable},      {1300, 1300, kStatusTable},  {221, 223, kStatusIndex},
+      {229, 229, kStatusMemo},       {1003, 1019, kStatusMemo},   {214, 214, kStatusSharing},
+      {225, 225, kStatusSharing},    {1200, 1299, kStatusSharing}, {300, 399, kStatusExpression},
+  };
+  if (code == 0) return 1;
+  if (code < 107) return code;
+  for (const Kind& k : kKinds) {
+    if (code >= k.first && code <= k.last) return k.status;
+  }
+  return kStatusOtherEngine;
 }
 
 void ResetErrorState() {

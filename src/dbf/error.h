@@ -45,7 +45,18 @@ bool Halting();
 // prints to stderr and exits.  The GUI installs one that shows a message box.
 using HaltHandler = std::function<void(uint16_t code, const std::string& text)>;
 HaltHandler SetHaltHandler(HaltHandler handler);
-// The exit status for an engine code: never 0 for a failure.
+// The exit status for an engine code: never 0 for a failure and always below
+// 126, so that no engine failure reads to a shell as a signal.  Codes 1-106
+// (the operating system's: 2 file not found, 5 access denied, 32 sharing
+// violation, 33 lock violation, 100 and 101 disk read and write, ...) are
+// their own status; a higher code gives the status of its kind.
+inline constexpr int kStatusDisk = 116;        // 150-162, 227, 1004, 1012: device, disk space
+inline constexpr int kStatusTable = 117;       // 210, 211, 213, 266, 1300: not a readable table
+inline constexpr int kStatusIndex = 118;       // 221-223: index file or tag
+inline constexpr int kStatusMemo = 119;        // 229, 1003-1019: memo file
+inline constexpr int kStatusSharing = 120;     // 214, 225, 1200-1299: locks, exclusive use, semaphores
+inline constexpr int kStatusExpression = 121;  // 300-399: key or filter expression
+inline constexpr int kStatusOtherEngine = 125; // any other engine code
 int ExitStatusFor(uint16_t code);
 
 // Resets the whole error state (tests).

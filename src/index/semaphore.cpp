@@ -40,6 +40,8 @@ struct AreaState {
   // of the record by this work area puts both right.
   bool reader_owed = false;
   bool counter_owed = false;
+  // Our login is counted in the record's users.
+  bool counted = false;
 };
 
 std::array<AreaState, dbf::kWorkAreas + 1>& States() {
@@ -133,9 +135,11 @@ class RegionRelease {
   bool armed_ = true;
 };
 
-// Reads, changes and writes the record under the region.
-template <typename Change>
-bool UpdateUnderRegion(AreaState& s, SemaphoreAction action, Change change) {
+// Reads, changes and writes the record under the region; written runs as
+// soon as the record is on disk, so that what this process remembers of
+// the record is right also when letting the region go fails and halts.
+template <typename Change, typename Written>
+bool UpdateUnderRegion(AreaState& s, SemaphoreAction action, Change change, Written written) {
   if (!LockRegion(s, action)) return false;
   RegionRelease release(s);
   SemaphoreRecord r;
@@ -143,9 +147,15 @@ bool UpdateUnderRegion(AreaState& s, SemaphoreAction action, Change change) {
   if (ok) {
     change(r);
     ok = WriteOrReport(s, r, action);
+    if (ok) written();
   }
   release.Disarm();
   return UnlockRegion(s, action) && ok;
+}
+
+template <typename Change>
+bool UpdateUnderRegion(AreaState& s, SemaphoreAction action, Change change) {
+  return UpdateUnderRegion(s, action, change, [] {});
 }
 
 // Folds what a failed UNLOCKSEMAPHORE left on the record into an update.
@@ -270,10 +280,13 @@ bool LoginUnderTableLock(AreaState& s) {
     return false;
   }
   uint16_t counter = 0;
-  const bool ok = UpdateUnderRegion(s, action, [&](SemaphoreRecord& r) {
-    if (r.users < 255) ++r.users;
-    counter = r.counter;
-  });
+  const bool ok = UpdateUnderRegion(
+      s, action,
+      [&](SemaphoreRecord& r) {
+        if (r.users < 255) ++r.users;
+        counter = r.counter;
+      },
+      [&] { s.counted = true; });
   if (!ok) {
     s.file.reset();
     return false;
@@ -300,33 +313,40 @@ bool Login(int area, dbf::Table& t) {
   return ok;
 }
 
-void Logout(int area, dbf::Table& t) {
+void Logout(int area, dbf::Table* t) {
   AreaState& s = States()[static_cast<size_t>(area)];
   if (!s.file) return;
   const SemaphoreAction action = SemaphoreAction::kLogout;
-  if (!LockTableByte(t, s.path, action)) {
-    s = AreaState{};
-    return;
-  }
+  // Without the table's lock byte our marks still come off the record; only
+  // the file is not deleted, as someone may be logging in.
+  const bool table_byte = t != nullptr && t->file && LockTableByte(*t, s.path, action);
   uint8_t users = 1;
-  if (s.region_held) {
-    UnlockRegion(s, action);
-    s.region_held = false;
-  }
+  // A writer's mark (readers = 1) and our own reader both leave with us: a
+  // process that stops in the middle of a write or a read must not keep
+  // the other workstations waiting.  A writer still holds the region (this
+  // open file description takes it again at once); the update lets it go,
+  // and raises the counter, as the write may have changed pages.
+  const bool writer = s.region_held;
   const bool registered = s.registered;
   UpdateUnderRegion(s, action, [&](SemaphoreRecord& r) {
     SettleOwed(s, r);
-    if (registered && r.readers > 0) --r.readers;
-    if (r.users > 0) --r.users;
+    if (writer) {
+      r.readers = 0;
+      ++r.counter;
+    } else if (registered && r.readers > 0) {
+      --r.readers;
+    }
+    if (s.counted && r.users > 0) --r.users;
     users = r.users;
   });
   const std::string path = s.path;
   s = AreaState{};
+  if (!table_byte) return;
   if (users == 0) {
     dbf::QuietErrors quiet;
     platform::CurrentEnv()->DeleteFile(path);
   }
-  UnlockTableByte(t, area);
+  UnlockTableByte(*t, area);
 }
 
 // Another process wrote since we last looked: forget what we hold of the
@@ -346,15 +366,19 @@ bool IncRead(AreaState& s) {
     return true;
   }
   uint16_t counter = 0;
-  if (!UpdateUnderRegion(s, action, [&](SemaphoreRecord& r) {
-        SettleOwed(s, r);
-        if (r.readers < kMaxReaders) ++r.readers;
-        counter = r.counter;
-      })) {
+  if (!UpdateUnderRegion(
+          s, action,
+          [&](SemaphoreRecord& r) {
+            SettleOwed(s, r);
+            if (r.readers < kMaxReaders) ++r.readers;
+            counter = r.counter;
+          },
+          [&] {
+            Settled(s);
+            s.registered = true;
+          })) {
     return false;
   }
-  Settled(s);
-  s.registered = true;
   ++s.read_nesting;
   TakeInChange(s, counter);
   s.counter_checked = true;
@@ -372,15 +396,16 @@ bool DecRead(AreaState& s) {
   // Until the count on disk has lost our reader we stay registered, so that
   // the next DECREAD or the LOGOUT takes it off; a reader left behind would
   // keep every writer waiting.
-  const bool ok = UpdateUnderRegion(s, action, [&](SemaphoreRecord& r) {
-    SettleOwed(s, r);
-    if (r.readers > 0) --r.readers;
-  });
-  if (ok) {
-    Settled(s);
-    s.registered = false;
-  }
-  return ok;
+  return UpdateUnderRegion(
+      s, action,
+      [&](SemaphoreRecord& r) {
+        SettleOwed(s, r);
+        if (r.readers > 0) --r.readers;
+      },
+      [&] {
+        Settled(s);
+        s.registered = false;
+      });
 }
 
 bool LockSemaphore(AreaState& s) {
@@ -492,7 +517,7 @@ bool HandleSemaphore(int area, SemaphoreAction action) {
   if (t == nullptr || t->exclusive) return true;
   if (action == SemaphoreAction::kLogin) return Login(area, *t);
   if (action == SemaphoreAction::kLogout) {
-    Logout(area, *t);
+    Logout(area, t);
     return true;
   }
   AreaState* s = Active(area);
@@ -551,6 +576,19 @@ bool TakeInIndexChanges(int area) {
   if (ReadRecord(*s->file, &r) != 0 || r.counter == s->last_seen) return false;
   TakeInChange(*s, r.counter);
   return true;
+}
+
+void LogOutOfAllSemaphores() {
+  for (int area = 1; area <= dbf::kWorkAreas; ++area) {
+    AreaState& s = States()[static_cast<size_t>(area)];
+    if (!s.file) continue;
+    try {
+      Logout(area, dbf::TableIn(area));
+    } catch (...) {
+      // Raised by a report while not halting (tests); nothing more to do.
+    }
+    s = AreaState{};
+  }
 }
 
 bool HoldsWriteRegistration(int area) {

@@ -52,6 +52,14 @@ bool SetLockSemaphoreProc(int area, bool enter);
 // not shared.
 bool TakeInIndexChanges(int area);
 
+// Takes this process out of every semaphore file it is logged into: its
+// readers, a writer's mark and its logins leave the records, so that the
+// other workstations go on at once.  For a process about to stop on an
+// error, before anything else: it may be called from inside a semaphore
+// operation (this process's own locks are taken again at once, so nothing
+// waits on itself) and the work areas may be closed afterwards.
+void LogOutOfAllSemaphores();
+
 // Whether this process holds the write registration of the work area.
 bool HoldsWriteRegistration(int area);
 

@@ -15,6 +15,7 @@
 
 #include "crash/crash_support.h"
 #include "crash_writer.h"
+#include "dbf/error.h"
 #include "platform/temp_dir.h"
 #include "tools/tool_runner.h"
 
@@ -248,7 +249,7 @@ TEST_F(CrashTest, ReaderRegistrationLeftByAKilledProcessMakesWritersWaitThenRepo
   const auto start = std::chrono::steady_clock::now();
   const int status = Workload({"--semaphore-wait", "2", "crash-writer", dir_.path(), "2", "1", "1"}, &err);
   const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_EQ(status, 1202 & 0xFF);
+  EXPECT_EQ(status, dbf::kStatusSharing);
   EXPECT_GE(waited, 2.0);
   EXPECT_NE(err.find("2 second timeout, cannot read: "), std::string::npos) << err;
   EXPECT_NE(err.find("Possible cause: Other user's program has terminated abnormally."), std::string::npos) << err;

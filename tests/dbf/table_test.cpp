@@ -434,8 +434,25 @@ TEST_F(TableTest, HaltingReportsOnceWithTheCode) {
   EXPECT_EQ(halts[0].first, 2);
   EXPECT_EQ(halts[0].second, "Error # 2 (File not found)\r\nFailure to open " + Path("gone.dbf") + " [USE/OpenDbf]");
   EXPECT_TRUE(dbf::Halting());
-  EXPECT_EQ(dbf::ExitStatusFor(2), 2);
-  EXPECT_EQ(dbf::ExitStatusFor(1280), 1);  // never a success status
+}
+
+TEST(ExitStatusTest, NeverSuccessNorInTheRangeAShellReadsAsASignal) {
+  struct Case {
+    uint16_t code;
+    int status;
+  };
+  const Case cases[] = {
+      {0, 1},          {2, 2},           {5, 5},           {32, 32},         {33, 33},         {101, 101},
+      {222, 118},      {221, 118},       {210, 117},       {1300, 117},      {1202, 120},      {1200, 120},
+      {225, 120},      {1005, 119},      {1004, 116},      {227, 116},       {351, 121},       {300, 121},
+      {212, 125},      {254, 125},       {1280, 120},      {512, 125},       {65535, 125},
+  };
+  for (const Case& c : cases) EXPECT_EQ(dbf::ExitStatusFor(c.code), c.status) << c.code;
+  for (uint32_t code = 0; code <= 0xFFFF; ++code) {
+    const int status = dbf::ExitStatusFor(static_cast<uint16_t>(code));
+    ASSERT_GT(status, 0) << code;
+    ASSERT_LT(status, 126) << code;
+  }
 }
 
 TEST_F(TableTest, LongHaltTextIsCut) {

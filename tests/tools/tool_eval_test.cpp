@@ -1,4 +1,5 @@
 // eval: key expressions compiled against a table and evaluated on a record.
+#include "dbf/error.h"
 #include "tools/tool_fixture.h"
 
 namespace mw::testing {
@@ -54,10 +55,10 @@ TEST_F(EvalTest, ErrorsPrintTheEngineTextAndExitWithItsCode) {
     const char* message;
   };
   const Case cases[] = {
-      {{"etype +"}, 351 & 0xFF, "Error # 351 (Undefined error)\nError in expression : Syntax error\n[etype +]"},
-      {{"nosuch"}, 351 & 0xFF, "Error # 351"},
-      {{"etype + amt"}, 351 & 0xFF, "Type mismatch"},
-      {{"recno()", "--recno", "4"}, 212, "Error # 212 (Request beyond range)"},
+      {{"etype +"}, dbf::kStatusExpression, "Error # 351 (Undefined error)\nError in expression : Syntax error\n[etype +]"},
+      {{"nosuch"}, dbf::kStatusExpression, "Error # 351"},
+      {{"etype + amt"}, dbf::kStatusExpression, "Type mismatch"},
+      {{"recno()", "--recno", "4"}, dbf::kStatusOtherEngine, "Error # 212 (Request beyond range)"},
       {{"recno()", "--recno", "0"}, 1, "bad record number"},
       {{"recno()", "--recno"}, 1, "usage: eval"},
       {{}, 1, "usage: eval"},

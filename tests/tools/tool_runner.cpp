@@ -1,10 +1,12 @@
 #include "tools/tool_runner.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 
@@ -17,7 +19,8 @@ std::string ToolPath() {
   return std::string(dir != nullptr ? dir : ".") + "/marrowick-db";
 }
 
-RunningTool::RunningTool(const std::vector<std::string>& args, const std::string& stdin_path) {
+RunningTool::RunningTool(const std::vector<std::string>& args, const std::string& stdin_path,
+                         uint64_t file_size_limit) {
   static int serial = 0;
   const char* tmp = std::getenv("TMPDIR");
   std::string base = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/mwtool-" +
@@ -38,6 +41,12 @@ RunningTool::RunningTool(const std::vector<std::string>& args, const std::string
     ::dup2(in, 0);
     ::dup2(out, 1);
     ::dup2(err, 2);
+    if (file_size_limit > 0) {
+      // A write past the limit then fails with EFBIG instead of a signal.
+      ::signal(SIGXFSZ, SIG_IGN);
+      const struct rlimit limit = {static_cast<rlim_t>(file_size_limit), static_cast<rlim_t>(file_size_limit)};
+      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
+    }
     ::execv(argv[0], argv.data());
     ::_exit(127);
   }

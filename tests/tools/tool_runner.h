@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -24,8 +25,11 @@ ToolResult RunToolWithInput(const std::vector<std::string>& args, const std::str
 // Starts the tool without waiting; Wait collects it.
 class RunningTool {
  public:
-  // stdin_path: the file the tool reads as standard input.
-  explicit RunningTool(const std::vector<std::string>& args, const std::string& stdin_path = "/dev/null");
+  // stdin_path: the file the tool reads as standard input.  file_size_limit
+  // (bytes, 0: none) stands for a full disk: no file the tool writes may
+  // grow beyond it, and a write that would fails.
+  explicit RunningTool(const std::vector<std::string>& args, const std::string& stdin_path = "/dev/null",
+                       uint64_t file_size_limit = 0);
   ~RunningTool();
   ToolResult Wait();
 

@@ -2,6 +2,7 @@
 // type through append and dump, dump's options, errors and exit codes.
 #include <ctime>
 
+#include "dbf/error.h"
 #include "tools/tool_fixture.h"
 
 namespace mw::testing {
@@ -197,12 +198,12 @@ TEST_F(ToolTest, RefusalsAndEngineErrorsGiveClearMessagesAndCodes) {
       {"memo not in Windows-1252", {"append", "@", "notes=Ω"}, 1, "Windows-1252"},
       {"record number zero", {"replace", "@", "0", "amt=1"}, 1, "bad record number"},
       {"record number not a number", {"delete", "@", "first"}, 1, "bad record number"},
-      {"record beyond the table", {"replace", "@", "5", "amt=1"}, 212, "Error # 212 (Request beyond range)"},
-      {"recall beyond the table", {"recall", "@", "2"}, 212, "Invalid record number = 2"},
+      {"record beyond the table", {"replace", "@", "5", "amt=1"}, dbf::kStatusOtherEngine, "Error # 212 (Request beyond range)"},
+      {"recall beyond the table", {"recall", "@", "2"}, dbf::kStatusOtherEngine, "Invalid record number = 2"},
       {"missing table", {"dump", "nosuch.dbf"}, 2, "Error # 2 (File not found)"},
-      {"not a table", {"info", "junk.dbf"}, 210, "Error # 210 (Not a dBASE data file)"},
+      {"not a table", {"info", "junk.dbf"}, dbf::kStatusTable, "Error # 210 (Not a dBASE data file)"},
       {"table exists", {"create", "@", "a,C,1,0"}, 1, "already exists"},
-      {"bad field type", {"create", "new.dbf", "a,Q,5,0"}, 211, "Invalid dBASE field definition"},
+      {"bad field type", {"create", "new.dbf", "a,Q,5,0"}, dbf::kStatusTable, "Invalid dBASE field definition"},
       {"field definition too short", {"create", "new.dbf", "a,C"}, 1, "bad field definition"},
       {"field length not a number", {"create", "new.dbf", "a,C,x,0"}, 1, "bad length"},
       {"field defined twice", {"create", "new.dbf", "a,C,1,0", "A,N,5,0"}, 1, "defined twice"},

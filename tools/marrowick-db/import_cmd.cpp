@@ -14,6 +14,7 @@
 #include "commands.h"
 #include "csv.h"
 #include "platform/codepage.h"
+#include "session.h"
 #include "table_dataset.h"
 
 namespace mw::tool {
@@ -108,6 +109,15 @@ int CmdImport(const Args& args) {
   }
 
   const bool progress = ::isatty(STDERR_FILENO) == 1 && records.size() >= kProgressEvery;
+  // An engine error ends the process inside Post (or an exception leaves
+  // this function); the error is followed by how far the import got.
+  static size_t appended = 0, total = 0;
+  appended = 0;
+  total = records.size();
+  SetStopNote([] {
+    return "import stopped at row " + std::to_string(appended + 1) + "; " + std::to_string(appended) + " of " +
+           Count(total, "row") + " had been appended before it";
+  });
   for (size_t r = 0; r < records.size(); ++r) {
     table.ds().Insert();
     for (size_t i = 0; i < fields.size(); ++i) AssignValue(*fields[i], records[r][i]);
@@ -115,12 +125,15 @@ int CmdImport(const Args& args) {
     try {
       table.CheckWritten("row " + std::to_string(r + 1));
     } catch (const ToolError& e) {
+      SetStopNote(nullptr);
       if (progress) std::fputc('\n', stderr);
       throw ToolError(std::string(e.what()) + "; " + std::to_string(r) + " of " + Count(records.size(), "row") +
                       " had been appended before it");
     }
+    appended = r + 1;
     if (progress && (r + 1) % kProgressEvery == 0) ShowProgress(r + 1, records.size());
   }
+  SetStopNote(nullptr);
   if (progress) {
     ShowProgress(records.size(), records.size());
     std::fputc('\n', stderr);

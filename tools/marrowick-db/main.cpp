@@ -96,6 +96,7 @@ int main(int argc, char** argv) {
   } catch (const std::exception& e) {
     status = Fail(e.what(), 1);
   }
+  if (status != 0 && !mw::tool::StopNote().empty()) Fail(mw::tool::StopNote(), status);
   // A message of the dataset that no command looked at still means that
   // something was not done.
   for (const std::string& m : mw::tool::TakeDatasetMessages()) status = Fail(m, status != 0 ? status : 1);

@@ -2,15 +2,21 @@
 // table a reading command works on.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "dbf/table.h"
 
 namespace mw::tool {
 
-// Engine failures print "Error # <code> (<description>)" and the message to
-// stderr and end the process with the code's exit status.
+// Engine failures log out of every semaphore file and close every work
+// area, then print "Error # <code> (<description>)", the message and the
+// stop note to stderr and end the process with the code's exit status.
 void InstallHaltHandler();
+// What a command had done when it was stopped (an import: how many rows
+// went in), said after the error; an empty function says nothing.
+void SetStopNote(std::function<std::string()> note);
+std::string StopNote();
 // Date settings from the system's regional settings, always with four-digit
 // years so that no date loses its century on the way through the buffer.
 void StartDates();
