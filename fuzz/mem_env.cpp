@@ -97,6 +97,8 @@ int MemEnv::OpenFile(const std::string& path, platform::Access access, platform:
     if (disposition == platform::Disposition::kOpenExisting) return platform::kFileNotFound;
     Put(name, {});
     it = files_.find(name);
+  } else if (disposition == platform::Disposition::kCreateNew) {
+    return platform::kAccessDenied;
   } else if (disposition == platform::Disposition::kCreateAlways) {
     it->second->bytes.clear();
     it->second->modified = today;

@@ -48,6 +48,12 @@ class MemEnv : public platform::Env {
     return platform::kOk;
   }
   int CreateTempFile(std::string* path, std::unique_ptr<platform::File>* out) override;
+  bool IsLinkOrSpecialFile(const std::string&) override { return false; }
+  int CreatePrivateDirectory(const std::string&, std::string* path) override {
+    *path = "/mem/tmp/TZPdir" + std::to_string(++temp_serial_);
+    return platform::kOk;
+  }
+  int RemovePrivateDirectory(const std::string&) override { return platform::kOk; }
   platform::CalendarDate Today() override { return today; }
   uint64_t TickMs() override { return now_ms_; }
   void SleepMs(unsigned ms) override { now_ms_ += ms; }

@@ -47,7 +47,7 @@ bool CreateMdxHeader(const std::string& path, const std::string& table_file, Mdx
   out->shared = false;
   const bool exists = env->FileExists(path);
   int rc = env->OpenFile(path, platform::Access::kReadWrite, platform::Share::kExclusive,
-                         exists ? platform::Disposition::kOpenExisting : platform::Disposition::kCreateAlways,
+                         exists ? platform::Disposition::kOpenExisting : platform::Disposition::kCreateNew,
                          &out->file);
   if (rc != 0) {
     dbf::RecordError(static_cast<uint16_t>(rc), "Unable to create index: " + path + " [CreateMdxHeader]");

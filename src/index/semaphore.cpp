@@ -268,6 +268,15 @@ int InUse(const std::string& path, bool* in_use) {
 
 bool LoginUnderTableLock(AreaState& s) {
   const SemaphoreAction action = SemaphoreAction::kLogin;
+  // Anyone who may write to the data directory can put a link there; the
+  // record must never be written (nor the file truncated) through it.
+  if (platform::CurrentEnv()->IsLinkOrSpecialFile(s.path)) {
+    Report(platform::kAccessDenied, s.path +
+                                        " is a symbolic link or not a plain file; refused as the index semaphore "
+                                        "file. With everybody out of the program, remove it. " +
+                                        ActionName(action) + " [Database Semaphore]");
+    return false;
+  }
   bool in_use = false;
   const int rc = InUse(s.path, &in_use);
   if (rc != 0) {

@@ -42,6 +42,7 @@ enum class Disposition {
   kOpenExisting,  // fails with 2 when missing
   kCreateAlways,  // creates or truncates
   kOpenAlways,    // opens, creating when missing
+  kCreateNew,     // creates; fails with 5 when the name is taken
 };
 
 struct CalendarDate {
@@ -77,9 +78,17 @@ class Env {
   virtual ~Env() = default;
 
   // Opens a file with emulated share modes.  The last path component is
-  // matched without regard to ASCII case (see ResolvePath).
+  // matched without regard to ASCII case (see ResolvePath).  Only plain
+  // files open (5 for anything else), and an open that may create, truncate
+  // or write never follows a symbolic link (5).  A file it creates is as
+  // shared as its directory: group-writable in a group-writable directory
+  // whatever the umask, private to its owner in a directory only the owner
+  // may enter.
   virtual int OpenFile(const std::string& path, Access access, Share share,
                        Disposition disposition, std::unique_ptr<File>* out) = 0;
+  // Whether a directory entry stands at path that is not a plain file: a
+  // symbolic link (wherever it points), a directory, a FIFO, a device.
+  virtual bool IsLinkOrSpecialFile(const std::string& path) = 0;
   // Deletes a file; fails with 32 while another open holds it.
   virtual int DeleteFile(const std::string& path) = 0;
   virtual bool FileExists(const std::string& path) = 0;
@@ -90,6 +99,13 @@ class Env {
   virtual int FreeDiskSpace(const std::string& dir, uint64_t* bytes) = 0;
   // Creates and opens (exclusively) a new temporary file named TZP*.
   virtual int CreateTempFile(std::string* path, std::unique_ptr<File>* out) = 0;
+  // Makes a new directory TZP* that only this user may enter, inside parent
+  // (empty: the temporary directory); *path receives it, without a trailing
+  // '/'.  Nobody else can put a file or a link into it.
+  virtual int CreatePrivateDirectory(const std::string& parent, std::string* path) = 0;
+  // Removes such a directory with every plain file and link in it (links
+  // themselves, never what they point to).
+  virtual int RemovePrivateDirectory(const std::string& path) = 0;
 
   virtual CalendarDate Today() = 0;
   virtual uint64_t TickMs() = 0;
@@ -108,6 +124,7 @@ class EnvWrapper : public Env {
                std::unique_ptr<File>* out) override {
     return target_->OpenFile(path, access, share, disposition, out);
   }
+  bool IsLinkOrSpecialFile(const std::string& path) override { return target_->IsLinkOrSpecialFile(path); }
   int DeleteFile(const std::string& path) override { return target_->DeleteFile(path); }
   bool FileExists(const std::string& path) override { return target_->FileExists(path); }
   std::string ResolvePath(const std::string& path) override { return target_->ResolvePath(path); }
@@ -118,6 +135,10 @@ class EnvWrapper : public Env {
   int CreateTempFile(std::string* path, std::unique_ptr<File>* out) override {
     return target_->CreateTempFile(path, out);
   }
+  int CreatePrivateDirectory(const std::string& parent, std::string* path) override {
+    return target_->CreatePrivateDirectory(parent, path);
+  }
+  int RemovePrivateDirectory(const std::string& path) override { return target_->RemovePrivateDirectory(path); }
   CalendarDate Today() override { return target_->Today(); }
   uint64_t TickMs() override { return target_->TickMs(); }
   void SleepMs(unsigned ms) override { target_->SleepMs(ms); }

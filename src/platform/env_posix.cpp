@@ -131,43 +131,95 @@ std::pair<std::string, std::string> SplitPath(const std::string& path) {
   return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
 }
 
+// Opens path, creating it when the disposition says so; *created tells
+// whether this call made the file.  A file that appears between the two
+// attempts is opened as found (kCreateNew: refused with EEXIST).
+int OpenOrCreate(const std::string& path, int flags, Disposition disposition, bool* created) {
+  *created = false;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    if (disposition != Disposition::kCreateNew) {
+      const int fd = ::open(path.c_str(), flags);
+      if (fd >= 0 || errno != ENOENT || disposition == Disposition::kOpenExisting) return fd;
+    }
+    const int fd = ::open(path.c_str(), flags | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
+    if (fd >= 0) {
+      *created = true;
+      return fd;
+    }
+    if (errno != EEXIST || disposition == Disposition::kCreateNew) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+// A new file is as shared as its directory.  An office shares the data
+// directory through a group (group-writable, usually setgid): a colleague
+// whose umask takes the group's write bit away must not lock the others out
+// of the tables, memos, indexes and semaphore files he creates.  In a
+// directory that only its owner may enter (a private temporary one), the
+// file is the owner's alone.
+void ShareAsDirectory(int fd, mode_t mode, const std::string& path) {
+  struct stat dir;
+  const std::string parent = path.find('/') == std::string::npos ? "." : path.substr(0, path.find_last_of('/') + 1);
+  if (::stat(parent.c_str(), &dir) != 0) return;
+  mode_t wanted = mode & 07777;
+  if (dir.st_mode & S_IWGRP) wanted |= (mode & S_IRUSR ? S_IRGRP : 0) | (mode & S_IWUSR ? S_IWGRP : 0);
+  if (!(dir.st_mode & S_IXGRP)) wanted &= ~static_cast<mode_t>(S_IRWXG);
+  if (!(dir.st_mode & S_IXOTH)) wanted &= ~static_cast<mode_t>(S_IRWXO);
+  if (wanted != (mode & 07777)) ::fchmod(fd, wanted);
+}
+
 class RealEnv final : public Env {
  public:
   int OpenFile(const std::string& path, Access access, Share share, Disposition disposition,
                std::unique_ptr<File>* out) override {
     out->reset();
     const std::string real = ResolvePath(path);
-    int flags = O_CLOEXEC;
-    if (disposition != Disposition::kOpenExisting) flags |= O_CREAT;
     bool writable = access == Access::kReadWrite;
     // Windows locks byte ranges on read-only handles too, but an OFD write
     // lock needs a descriptor open for writing.  So a read-only open still
     // asks for write access (the File refuses writes itself) and falls back
     // to a plain read-only descriptor where the file may not be written.
     bool rw_for_lock = !writable;
-    int fd = ::open(real.c_str(), flags | O_RDWR, 0666);
+    // A FIFO planted under a table's name must not block the open; a link
+    // must not carry a write, a create or a truncate to another file.
+    int flags = O_CLOEXEC | O_NONBLOCK;
+    if (writable || disposition != Disposition::kOpenExisting) flags |= O_NOFOLLOW;
+    bool created = false;
+    int fd = OpenOrCreate(real, flags | O_RDWR, disposition, &created);
     if (fd < 0 && rw_for_lock && (errno == EACCES || errno == EROFS || errno == EPERM)) {
       rw_for_lock = false;
-      fd = ::open(real.c_str(), flags | O_RDONLY, 0666);
+      fd = OpenOrCreate(real, flags | O_RDONLY, disposition, &created);
     }
-    if (fd < 0) return OsCodeFromErrno(errno, IoOp::kOpen);
+    if (fd < 0) {
+      // With O_NOFOLLOW, ELOOP says that the name is a symbolic link.
+      if (errno == ELOOP || errno == EEXIST) return kAccessDenied;
+      return OsCodeFromErrno(errno, IoOp::kOpen);
+    }
     struct stat st;
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
       ::close(fd);
       return kAccessDenied;
     }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (created) ShareAsDirectory(fd, st.st_mode, real);
     short type = (share == Share::kExclusive && (writable || rw_for_lock)) ? F_WRLCK : F_RDLCK;
     if (OfdLock(fd, type, kShareByteOffset, 1) != kOk) {
       ::close(fd);
       return kSharingViolation;
     }
-    if (disposition == Disposition::kCreateAlways && ::ftruncate(fd, 0) != 0) {
+    if (disposition == Disposition::kCreateAlways && !created && ::ftruncate(fd, 0) != 0) {
       int code = OsCodeFromErrno(errno, IoOp::kWrite);
       ::close(fd);
       return code;
     }
     *out = std::make_unique<PosixFile>(fd, writable, writable || rw_for_lock);
     return kOk;
+  }
+
+  bool IsLinkOrSpecialFile(const std::string& path) override {
+    struct stat st;
+    return ::lstat(ResolvePath(path).c_str(), &st) == 0 && !S_ISREG(st.st_mode);
   }
 
   int DeleteFile(const std::string& path) override {
@@ -242,6 +294,41 @@ class RealEnv final : public Env {
     OfdLock(fd, F_WRLCK, kShareByteOffset, 1);
     *path = buf.data();
     *out = std::make_unique<PosixFile>(fd, true, true);
+    return kOk;
+  }
+
+  int CreatePrivateDirectory(const std::string& parent, std::string* path) override {
+    std::string base = parent;
+    if (base.empty()) {
+      const char* tmp = std::getenv("TMPDIR");
+      base = tmp && *tmp ? tmp : "/tmp";
+    }
+    while (base.size() > 1 && base.back() == '/') base.pop_back();
+    std::string templ = base + "/TZPXXXXXX";
+    std::vector<char> buf(templ.begin(), templ.end());
+    buf.push_back('\0');
+    // mkdtemp makes the directory with mode 0700 and a name nobody holds.
+    if (::mkdtemp(buf.data()) == nullptr) return OsCodeFromErrno(errno, IoOp::kOther);
+    *path = buf.data();
+    return kOk;
+  }
+
+  int RemovePrivateDirectory(const std::string& path) override {
+    const int dfd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dfd < 0) return OsCodeFromErrno(errno, IoOp::kOpen);
+    if (DIR* d = ::fdopendir(dfd)) {
+      std::vector<std::string> names;
+      while (struct dirent* e = ::readdir(d)) {
+        const std::string name = e->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+      }
+      // unlinkat removes a link itself, never what it points to.
+      for (const std::string& name : names) ::unlinkat(dfd, name.c_str(), 0);
+      ::closedir(d);
+    } else {
+      ::close(dfd);
+    }
+    if (::rmdir(path.c_str()) != 0) return OsCodeFromErrno(errno, IoOp::kOther);
     return kOk;
   }
 

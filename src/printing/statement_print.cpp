@@ -4,11 +4,12 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 #include "dataset/tzdbf.h"
 #include "dbf/datetext.h"
-#include "platform/env.h"
+#include "index/private_index.h"
 #include "printing/tableconnection.h"
 #include "report/reportengine.h"
 #include "report/reportui.h"
@@ -31,33 +32,6 @@ PrintViews& Views() {
   static PrintViews views;
   return views;
 }
-
-// The file that orders the expenses for one print: the print's own, in the
-// system's temporary directory, removed when the print is over.  A single
-// Temp.MDX in the shared data directory made two workstations printing at
-// once collide: the later print found it in use, then needed exclusive use
-// of the expenses table, which nobody has while others work, and the
-// program halted.
-class TempOrderFile {
- public:
-  TempOrderFile() {
-    std::unique_ptr<platform::File> reservation;
-    if (platform::CurrentEnv()->CreateTempFile(&reserved_, &reservation) != 0) reserved_.clear();
-  }
-  ~TempOrderFile() {
-    if (reserved_.empty()) return;
-    platform::CurrentEnv()->DeleteFile(reserved_ + ".MDX");
-    platform::CurrentEnv()->DeleteFile(reserved_);
-  }
-  TempOrderFile(const TempOrderFile&) = delete;
-  TempOrderFile& operator=(const TempOrderFile&) = delete;
-  // The index file name for IndexOnOne; Temp in the data directory when no
-  // temporary file could be made.
-  std::string Name(const std::string& data_path) const { return reserved_.empty() ? data_path + "Temp" : reserved_; }
-
- private:
-  std::string reserved_;
-};
 
 // The schedule tables of the statement and the connections they feed, in
 // the order they are opened: assets, liabilities, transfers and support.
@@ -179,8 +153,9 @@ PrintResult PrintStatement(const PrintRequest& request) {
   const std::string& matter = request.matter;
   std::vector<dataset::TTzDbf*> opened;
   std::vector<std::unique_ptr<TableConnection>> connections;
-  // Outlives the tables, which are closed before it removes its file.
-  const TempOrderFile temp_order;
+  // The file that orders the expenses for this print alone, in a private
+  // directory; it outlives the tables, which are closed before it goes.
+  std::unique_ptr<index::PrivateIndexFile> temp_order;
   // Invisible instances of the assets, liabilities and summary screens hold
   // the schedule tables for the time of the print.
   std::unique_ptr<schedules::TF_Assets> assets;
@@ -195,7 +170,9 @@ PrintResult PrintStatement(const PrintRequest& request) {
     schedules::OpenFor(v.expenses, schedules::Table("expenses"), request.data_path);
     schedules::InstallMatterFilter(v.expenses, [matter] { return matter; });
     const Clock::time_point index_start = Clock::now();
-    v.expenses.IndexOnOne("etype + expense", temp_order.Name(request.data_path));
+    temp_order = std::make_unique<index::PrivateIndexFile>(request.data_path);
+    if (temp_order->Name().empty()) throw std::runtime_error("no directory for the print's temporary index");
+    v.expenses.IndexOnOne("etype + expense", temp_order->Name());
     result.timing.temp_index_ms = ms(index_start);
     // 5. Income, and the total income of its record.
     schedules::OpenFor(v.income, schedules::Table("income"), request.data_path);
