@@ -15,8 +15,8 @@
 namespace mw::index {
 namespace {
 
-constexpr uint64_t kRegionOffset = 1;
-constexpr uint64_t kRegionLength = 4;
+constexpr uint64_t kRegionOffset = kSemaphoreRegionOffset;
+constexpr uint64_t kRegionLength = kSemaphoreRegionLength;
 constexpr uint8_t kMaxReaders = 127;
 constexpr int kFirstInvalidArea = 35;
 

@@ -24,6 +24,10 @@
 
 namespace mw::index {
 
+// The lock region of the semaphore record.
+inline constexpr uint64_t kSemaphoreRegionOffset = 1;
+inline constexpr uint64_t kSemaphoreRegionLength = 4;
+
 struct SemaphoreSettings {
   // How long a writer waits for registered readers to leave.
   unsigned wait_limit_seconds = 100;

@@ -25,5 +25,6 @@ int CmdTags(const Args& args);
 int CmdSeek(const Args& args);
 int CmdCheck(const Args& args);
 int CmdReindex(const Args& args);
+int CmdDoctor(const Args& args);
 
 }  // namespace mw::tool

@@ -30,6 +30,7 @@ constexpr Command kCommands[] = {
     {"recall", mw::tool::CmdRecall},   {"import", mw::tool::CmdImport},   {"eval", mw::tool::CmdEval},
     {"datadir", mw::tool::CmdDataDir}, {"index", mw::tool::CmdIndex},     {"tags", mw::tool::CmdTags},
     {"seek", mw::tool::CmdSeek},       {"check", mw::tool::CmdCheck},     {"reindex", mw::tool::CmdReindex},
+    {"doctor", mw::tool::CmdDoctor},
 };
 
 constexpr char kUsage[] =
@@ -51,6 +52,9 @@ constexpr char kUsage[] =
     "  seek TABLE TAG TEXT [--exact]    Find (FindExact) in a tag: the record number, or \"not found\" (exit 1)\n"
     "  check TABLE                      verify the table, its memos and every tag; exit 1 with each fault\n"
     "  reindex TABLE                    rebuild the production index from its own definitions\n"
+    "  doctor [DIR]                     whether the data directory (default: qmk.ini's) is fit for shared use:\n"
+    "                                   locks between processes, tables, leftovers, names, permissions, space\n"
+    "  doctor --hold DIR | --probe DIR  hold the locks here, see them refused from another workstation\n"
     "Values are UTF-8; dates YYYY-MM-DD, logicals T or F, numbers with a point.\n";
 
 int Run(const std::vector<std::string>& argv) {
