@@ -171,7 +171,11 @@ void CheckLeftoverFiles(const std::string& dir, Report* report) {
     }
     const bool ours = StartsWithNoCase(name, kScratchPrefix);
     if (!ours && !StartsWithNoCase(name, "TZP")) continue;
-    if (OpenElsewhere(path)) {
+    if (S_ISDIR(st.st_mode)) {
+      // A print's private directory: whether it is in use cannot be seen.
+      report->Add(Severity::kWarning, "leftover " + name +
+                                          "/: a temporary directory of the program; delete it when nobody prints");
+    } else if (OpenElsewhere(path)) {
       report->Add(Severity::kNote, "temporary " + name + ": in use by a running program");
     } else {
       report->Add(Severity::kWarning, "leftover " + name + ": a temporary " +
