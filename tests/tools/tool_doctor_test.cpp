@@ -217,6 +217,28 @@ TEST_F(DoctorTest, LocksThatDoNotConflictAreAnErrorNamingTheLikelyCause) {
   EXPECT_TRUE(Scratch(dir_).empty());
 }
 
+// A disk nearly full.
+class SmallDiskEnv : public platform::EnvWrapper {
+ public:
+  explicit SmallDiskEnv(platform::Env* target) : EnvWrapper(target) {}
+  int FreeDiskSpace(const std::string&, uint64_t* bytes) override {
+    *bytes = 4096;
+    return 0;
+  }
+};
+
+TEST_F(DoctorTest, TooLittleRoomForAReindexOfTheLargestTableIsAnError) {
+  SmallDiskEnv env(platform::PosixEnv());
+  platform::Env* prev = platform::SetCurrentEnv(&env);
+  Report report(false);
+  tool::doctor::CheckFreeSpace(dir_, &report);
+  platform::SetCurrentEnv(prev);
+  ASSERT_EQ(report.findings().size(), 1u);
+  EXPECT_EQ(report.findings()[0].first, Severity::kError);
+  EXPECT_EQ(report.findings()[0].second.rfind("space: 0.0 MB free, a reindex of Expenses needs ", 0), 0u)
+      << report.findings()[0].second;
+}
+
 // Starts `doctor --hold` and waits until it holds.
 std::unique_ptr<Child> StartHold(const std::string& dir, std::string* held) {
   auto hold = std::make_unique<Child>(std::vector<std::string>{"doctor", "--hold", dir});
