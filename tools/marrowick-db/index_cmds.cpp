@@ -161,7 +161,7 @@ void CheckIndex(dbf::Table& t, const std::string& table, Faults* faults, int* ta
   }
   *tags = static_cast<int>(index::OpenTagDefinitions().size());
   if (marked && *tags == 0) {
-    faults->Add("index: the table is marked as indexed but " + mdx + " holds no tags; reindex cannot repair it");
+    faults->Add("index: the table is marked as indexed but " + mdx + " holds no tags");
   }
   for (const std::string& f : index::VerifyOpenIndex()) faults->Add("index: " + f);
   (void)table;
