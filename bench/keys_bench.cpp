@@ -3,9 +3,10 @@
 //   keys_append/*  appends to a table with three tags (matter unique,
 //                  etype + expense, recno()); ours in shared mode, each
 //                  append under its own append lock with its keys added
-//                  under the index semaphore; SQLite: the same three
-//                  indexes, one transaction per row, journal_mode=WAL,
-//                  synchronous=OFF
+//                  under the index semaphore, in one bulk scope that
+//                  flushes once at the end (no flush per row, as
+//                  synchronous=OFF); SQLite: the same three indexes, one
+//                  transaction per row, journal_mode=WAL, synchronous=OFF
 //   keys_seek/*    FindExact on the matter tag for random existing matters,
 //                  the table shared (each search registers as a reader in
 //                  the semaphore file); SQLite: a prepared point query on
@@ -104,6 +105,7 @@ void AppendOurs(benchmark::State& state) {
     }
     uint8_t* buf = dbf::FieldBuffer();
     state.ResumeTiming();
+    dbf::BulkWrite bulk;
     for (const Row& r : rows) {
       if (!dbf::ALock()) return state.SkipWithError("append lock failed");
       dbf::ClearRecord();
@@ -114,6 +116,7 @@ void AppendOurs(benchmark::State& state) {
       if (!dbf::APPEND()) return state.SkipWithError(("append failed: " + dbf::LastMessage()).c_str());
       dbf::Unlock();
     }
+    if (!bulk.Finish()) return state.SkipWithError(("flush failed: " + dbf::LastMessage()).c_str());
   }
   g_ours_ready = true;
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(rows.size()));

@@ -7,7 +7,8 @@
 //                         end through a filter (ours: Set_Filter_ToCB over a
 //                         shared table; xbase64; one pread per record)
 //   append_locked/*       appends to a shared table, each under its own
-//                         append lock (ours; the same appends exclusively)
+//                         append lock, in one bulk scope flushed at its end
+//                         (ours; the same appends exclusively)
 //   append_locked_memo/*  the same with a 200-character memo per record
 // Sizes: --records=N (default 1000000, 1000 matters) and --appends=N
 // (default 100000); files go to --dir=DIR (default $TMPDIR or /tmp).
@@ -109,8 +110,11 @@ void OpenOurs(const std::string& table, bool exclusive) {
 }
 
 // Appends n records; locked: each under its own append lock.
+// Either way the writes are bulk work, flushed once at the end, as the
+// peer does not flush at all.
 void AppendOurs(int64_t n, bool locked, const std::string& memo_text) {
   Fields f = OurFields();
+  dbf::BulkWrite bulk;
   for (int64_t i = 0; i < n; ++i) {
     if (locked && !dbf::ALock()) std::abort();
     dbf::ClearRecord();
@@ -119,6 +123,7 @@ void AppendOurs(int64_t n, bool locked, const std::string& memo_text) {
     dbf::APPEND();
     if (locked) dbf::Unlock();
   }
+  if (!bulk.Finish()) std::abort();
 }
 
 // --- xbase64 -------------------------------------------------------------------

@@ -655,6 +655,15 @@ void TTzDbf::Edit() {
   if (AfterEdit) AfterEdit(*this);
 }
 
+namespace {
+
+// A write's flush waits until its lock is released, so that another
+// workstation waiting for the lock does not wait for the disk too; the
+// write is reported as done only once it is flushed.
+using FlushAfterUnlock = dbf::BulkWrite;
+
+}  // namespace
+
 bool TTzDbf::LockedWrite(bool (*lock)(), bool (*write)(), const LockFailed& handler, const char* what) {
   platform::Env* env = platform::CurrentEnv();
   const uint64_t start = env->TickMs();
@@ -718,17 +727,21 @@ void TTzDbf::Post() {
     record_[0] = 0;
     std::memcpy(dbf::FieldBuffer(area_), record_.data(), record_.size());
     if (!ReadOnly) {
+      FlushAfterUnlock flush;
       ok = LockedWrite(dbf::ALock, dbf::APPEND, OnALockFailedOnInsert, "Insert");
       if (ok) written = static_cast<uint32_t>(dbf::RecNo());
       dbf::Unlock();
+      ok = flush.Finish() && ok;
     }
   } else {
     if (empty_) throw EDatasetError(1403, "Dataset error: 1403");
     GoEngine(recno_);
     std::memcpy(dbf::FieldBuffer(area_), record_.data(), record_.size());
+    FlushAfterUnlock flush;
     ok = LockedWrite(dbf::RLock, dbf::REPLACE, OnRLockFailedOnPost, "Post");
     if (ok) written = static_cast<uint32_t>(recno_);
     dbf::Unlock();
+    ok = flush.Finish() && ok;
   }
   state_ = TDataSetState::dsBrowse;
   modified_ = false;
@@ -781,8 +794,10 @@ void TTzDbf::Delete() {
   if (BeforeDelete) BeforeDelete(*this);
   dbf::Select(area_);
   GoEngine(recno_);
+  FlushAfterUnlock flush;
   bool ok = LockedWrite(dbf::RLock, dbf::DeleteRec, OnRLockFailedOnDelete, "Delete");
   dbf::Unlock();
+  ok = flush.Finish() && ok;
   if (ok) ResyncAfterWrite(static_cast<uint32_t>(recno_));
   Notify(TDataEvent::deDataSetChange);
   if (ok && AfterDelete) AfterDelete(*this);
@@ -795,8 +810,10 @@ void TTzDbf::Restore() {
   if (BeforeRestore) BeforeRestore(*this);
   dbf::Select(area_);
   GoEngine(recno_);
+  FlushAfterUnlock flush;
   bool ok = LockedWrite(dbf::RLock, dbf::RecallRec, OnRLockFailedOnRestore, "Restore");
   dbf::Unlock();
+  ok = flush.Finish() && ok;
   GoEngine(recno_);
   CopyFromEngine();
   Notify(TDataEvent::deDataSetChange);

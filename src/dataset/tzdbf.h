@@ -9,7 +9,10 @@
 // current record (the engine stands on it) or is empty (IsEmpty, EOF and BOF
 // set).  Next on the last visible record sets EOF and keeps that record;
 // Prior on the first sets BOF likewise.  Writes take a short lock only for
-// the moment of writing; no lock is held while the user edits.
+// the moment of writing; no lock is held while the user edits.  A Post,
+// Delete or Restore that succeeds has its record and keys on the disk,
+// except as bulk work (inside a dbf::BulkWrite, or on a table opened
+// exclusively), which is flushed at its end (see dbf/engine.h).
 #pragma once
 
 #include <cstdint>

@@ -57,6 +57,10 @@ class AreaIndex {
   virtual void BeforeReplace() = 0;
   virtual void AfterAppend() = 0;
   virtual void AfterReplace() = 0;
+  // The index file when it was written since its last flush, with its name
+  // for messages; it then counts as flushed, the caller flushing it at once.
+  // nullptr when there is nothing to flush.
+  virtual platform::File* TakeUnflushed(std::string* /*name*/) { return nullptr; }
 };
 
 // Operation hooks the expression unit installs, so that filters by
@@ -120,7 +124,37 @@ bool REPLACE();
 bool DeleteRec();
 bool RecallRec();
 void ClearRecord();
+// Flushes the current table with everything pending for it (count, memo, index).
 bool FlushFile();
+
+// --- durability -------------------------------------------------------------
+// A write the engine reports as done is on the disk before the command
+// returns, so that a power cut cannot take it: APPEND, REPLACE, DeleteRec and
+// RecallRec flush the table (its header counting an appended record) and
+// the index side by side, and a memo is flushed when its stream finishes,
+// before any record can point at it.
+// Bulk work flushes once at its end instead of once per write: writes to a
+// table held exclusively, and every write made while a BulkWrite is open,
+// are flushed when the table closes, at FlushFile, or when the outermost
+// BulkWrite ends.  An import, a generated data set and an index build are
+// bulk work; a screen's post is not.
+class BulkWrite {
+ public:
+  BulkWrite();
+  // Ends the scope if Finish did not; a failure to flush then is recorded
+  // quietly (callers on their way to success call Finish and look at it).
+  ~BulkWrite();
+  BulkWrite(const BulkWrite&) = delete;
+  BulkWrite& operator=(const BulkWrite&) = delete;
+  // Ends the scope; the outermost flushes what every open table has
+  // pending.  False, with the error recorded, when a flush failed.
+  bool Finish();
+
+ private:
+  bool open_ = true;
+};
+// True while a BulkWrite is open.
+bool InBulkWrite();
 
 // --- fields ---------------------------------------------------------------
 int FieldCount();

@@ -528,7 +528,14 @@ bool TTzBlobStream::Finish() {
   const int32_t value = rc != 0 ? old_value_ : written_ > 0 ? new_value_ : 0;
   SetFieldInt(f, buf_, value);
   const int unlock_rc = UnlockMemo();
-  const int flush_rc = memo_->file->Flush();
+  // The text is on the disk before any record can point at it; bulk work
+  // flushes the memo file once at its end instead.
+  int flush_rc = 0;
+  if (internal::FlushDeferred(*table_)) {
+    memo_->unflushed = true;
+  } else {
+    flush_rc = memo_->file->Flush();
+  }
   Detach();
   if (rc != 0) {
     if (failure_ == 0) RecordError(static_cast<uint16_t>(rc), where);

@@ -45,6 +45,7 @@ class MemoFile {
   uint8_t type = 0x8B;  // 0x83, 0x8B, 0x8C or 0xF5
   uint32_t block_size = 512;
   bool locked = false;   // the memo lock is held by a write stream
+  bool unflushed = false;  // written; the flush waits for the end of bulk work
   std::vector<TTzBlobStream*> streams;  // open on this file
 };
 

@@ -222,6 +222,10 @@ void CloseArea(int slot) {
   int saved = E().current;
   E().current = slot;
   Unlock();
+  // Writes that waited for the end of bulk work reach the disk before
+  // their files close.
+  std::string flush_name;
+  const int flush_rc = SyncPending(a, &flush_name);
   a.index.reset();
   E().current = saved;
   if (a.filter_expr != nullptr && E().expr.release != nullptr) E().expr.release(a.filter_expr);
@@ -236,6 +240,8 @@ void CloseArea(int slot) {
   // raises never leaves a half-closed work area behind.
   if (rc != 0) {
     RecordError(static_cast<uint16_t>(rc), "File:  " + name + " [CloseDbf(" + name + ")]");
+  } else if (flush_rc != 0) {
+    RecordError(static_cast<uint16_t>(flush_rc), "File:  " + flush_name + " [CloseDbf(" + name + ")]");
   } else if (memo_rc != 0) {
     RecordError(static_cast<uint16_t>(memo_rc), memo_name + " [CloseMemofile]");
   }
@@ -291,7 +297,10 @@ int RewriteHeader(Table& t) {
     }
   }
   if (have_append_lock) t.file->UnlockRange(kAppendLockOffset, 1);
-  if (rc == 0) t.state = TableState::kOpen;
+  if (rc == 0) {
+    t.state = TableState::kOpen;
+    t.count_behind = false;
+  }
   return rc;
 }
 

@@ -66,6 +66,11 @@ struct Table {
   LockState lock_state = LockState::kNone;
   std::deque<uint32_t> locks;  // locked record numbers, most recent first
   std::unique_ptr<MemoFile> memo;
+  // Written since the last flush, which waits for the end of bulk work
+  // (a table held exclusively, a BulkWrite): see engine.h.
+  bool unflushed = false;
+  // Records were appended past the count the header holds.
+  bool count_behind = false;
 
   bool IsLevel2() const { return version == 0x02; }
   uint64_t RecordOffset(uint32_t n) const {

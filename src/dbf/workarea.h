@@ -42,6 +42,7 @@ struct Engine {
   int current = 1;
   ExprHooks expr;
   uint8_t new_version = 0x8B;
+  int bulk_depth = 0;  // BulkWrite scopes open
 };
 
 Engine& E();
@@ -64,6 +65,21 @@ void CallHook(WorkArea& a, int slot);
 void CloseArea(int slot);
 // Close-time header rewrite: date, count, and the end marker after appends.
 int RewriteHeader(Table& t);
+// Writes today's date and the record count into the header (nothing else);
+// the caller holds the append lock of a shared table.
+int WriteCount(Table& t);
+// True when writes to the table wait for the end of bulk work.
+bool FlushDeferred(const Table& t);
+// After a write the command is about to report as done: flushes the table,
+// its count, memo and index now, or leaves them for the end of bulk work.
+// False with the error recorded under the command's name.
+bool MakeDurable(WorkArea& a, const char* command);
+// Flushes everything the work area has pending (count, table, memo, index);
+// false with the error recorded under the command's name.
+bool FlushPending(WorkArea& a, const char* command);
+// The same without recording: 0, or the code of the failure and the name
+// of the file that failed.
+int SyncPending(WorkArea& a, std::string* failed_name);
 std::string WithDefaultExtension(const std::string& file, const char* ext);
 // Opens the memo file of a table whose version says it has one.
 bool OpenMemoFor(Table& t);

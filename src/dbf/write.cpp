@@ -19,11 +19,13 @@ bool WriteRecord(WorkArea& a, uint32_t n) {
   const uint32_t old_count = t.rec_count;
   const int64_t old_recno = t.recno;
   const TableState old_state = t.state;
+  const bool old_behind = t.count_behind;
   if (n > t.rec_count) {
     n = t.rec_count + 1;
     t.rec_count = n;
     t.recno = n;
     t.state = TableState::kAppended;
+    t.count_behind = true;
   } else if (t.state != TableState::kAppended) {
     t.state = TableState::kChanged;
   }
@@ -37,6 +39,7 @@ bool WriteRecord(WorkArea& a, uint32_t n) {
     t.rec_count = old_count;
     t.recno = old_recno;
     t.state = old_state;
+    t.count_behind = old_behind;
     RecordError(static_cast<uint16_t>(rc), "File:  " + t.file_name + " [Replace/Append/PutDbfRecord]");
     return false;
   }
@@ -141,7 +144,7 @@ bool APPEND() {
   DecodeRecord(*t, a.buf);
   t->bof = t->eof = false;
   if (index.index()) index.index()->AfterAppend();
-  const bool ok = ErrorCode() == 0 && index.End();
+  const bool ok = ErrorCode() == 0 && index.End() && MakeDurable(a, "APPEND");
   CallHook(a, CurNo());
   return ok;
 }
@@ -177,7 +180,7 @@ bool REPLACE() {
   if (!WriteRecord(a, n)) return false;
   DecodeRecord(*t, a.buf);
   if (index.index()) index.index()->AfterReplace();
-  const bool ok = ErrorCode() == 0 && index.End();
+  const bool ok = ErrorCode() == 0 && index.End() && MakeDurable(a, "REPLACE");
   CallHook(a, CurNo());
   return ok;
 }
@@ -191,7 +194,7 @@ bool DeleteRec() {
     return false;
   }
   if (t->recno < 1 || t->recno > t->rec_count) return true;
-  bool ok = WriteDeletionFlag(Cur(), true, "DeleteRec");
+  bool ok = WriteDeletionFlag(Cur(), true, "DeleteRec") && MakeDurable(Cur(), "DeleteRec");
   if (ok) CallHook(Cur(), CurNo());
   return ok;
 }
@@ -209,7 +212,7 @@ bool RecallRec() {
     RecordError(1103, t->file_name + " at EOF [RecallRec]");
     return false;
   }
-  bool ok = WriteDeletionFlag(Cur(), false, "RecallRec");
+  bool ok = WriteDeletionFlag(Cur(), false, "RecallRec") && MakeDurable(Cur(), "RecallRec");
   if (ok) CallHook(Cur(), CurNo());
   return ok;
 }
@@ -222,12 +225,8 @@ void ClearRecord() {
 bool FlushFile() {
   Table* t = Need("FlushFile");
   if (t == nullptr) return false;
-  int rc = t->file->Flush();
-  if (rc != 0) {
-    RecordError(static_cast<uint16_t>(rc), "File:  " + t->file_name + " [FlushFile]");
-    return false;
-  }
-  return true;
+  t->unflushed = true;  // the table file itself, whatever waits besides
+  return FlushPending(Cur(), "FlushFile");
 }
 
 int FieldCount() {

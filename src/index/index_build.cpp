@@ -256,6 +256,14 @@ bool BuildFile(const std::vector<TagDefinition>& defs, const std::string& path) 
     }
   }
   if (!f.FlushHeader("MakeIndex")) return false;
+  // One flush for the whole build: the new index is on the disk before
+  // the table is written through it.
+  const int flush_rc = f.file->Flush();
+  if (flush_rc != 0) {
+    dbf::RecordError(static_cast<uint16_t>(flush_rc), "Error writing index file: " + path + " [MakeIndex]");
+    return false;
+  }
+  f.unflushed = false;
   f.file.reset();
   unfinished.finished = written;
   if (!ok) {
@@ -380,6 +388,7 @@ bool SetProductionMark(bool on) {
     dbf::RecordError(static_cast<uint16_t>(rc), "Error writing " + t->file_name + " [SetProductionMark]");
     return false;
   }
+  t->unflushed = true;  // flushed when the table closes
   return true;
 }
 

@@ -304,6 +304,17 @@ bool WriteAnchorLocked(OpenTag& tag) {
   return ok;
 }
 
+// Writes that waited for the end of bulk work, when the index closes
+// without its table (the table's close flushes them first otherwise).
+bool FlushBeforeClose(MdxFile& f) {
+  if (!f.unflushed) return true;
+  f.unflushed = false;
+  const int rc = f.file->Flush();
+  if (rc == 0) return true;
+  dbf::RecordError(static_cast<uint16_t>(rc), "Error writing index file: " + f.name + " [CloseIndex]");
+  return false;
+}
+
 }  // namespace
 
 bool IndexArea::CloseTag(int place) {
@@ -317,6 +328,7 @@ bool IndexArea::CloseTag(int place) {
   tag.reset();
   if (OpenCount() == 0 && file) {
     if (!file->FlushHeader("CloseIndex")) ok = false;
+    if (!FlushBeforeClose(*file)) ok = false;
     Path().ForgetFile(file.get());
     file.reset();
     if (logged_in) {
@@ -334,6 +346,7 @@ bool IndexArea::CloseAllTags() {
   for (int place = 1; place <= mdx::kMaxTags; ++place) ok = CloseTag(place) && ok;
   if (file) {
     ok = file->FlushHeader("CloseIndex") && ok;
+    ok = FlushBeforeClose(*file) && ok;
     Path().ForgetFile(file.get());
     file.reset();
   }

@@ -138,6 +138,7 @@ class IndexArea : public dbf::AreaIndex {
   void BeforeReplace() override;
   void AfterAppend() override;
   void AfterReplace() override;
+  platform::File* TakeUnflushed(std::string* name) override;
 
  private:
   bool CloseTag(int place);

@@ -430,6 +430,13 @@ void IndexArea::BeforeReplace() {
   }
 }
 
+platform::File* IndexArea::TakeUnflushed(std::string* name) {
+  if (!file || !file->unflushed) return nullptr;
+  file->unflushed = false;
+  *name = file->name;
+  return file->file.get();
+}
+
 void IndexArea::AfterAppend() { AppendNewKey(); }
 void IndexArea::AfterReplace() { CompareKeys(); }
 

@@ -37,6 +37,7 @@ bool MdxFile::FlushHeader(const char* operation) {
     return false;
   }
   header_changed = false;
+  unflushed = true;
   return true;
 }
 
@@ -118,6 +119,7 @@ bool SeekAndWrite(MdxFile& f, const std::string& tag_name, uint32_t page, const 
     auto it = f.pages.find(page);
     if (it != f.pages.end()) std::memcpy(it->second.data(), buf, mdx::kPageSize);
   }
+  f.unflushed = true;
   int rc = f.file->WriteAt(mdx::PageOffset(page), buf, mdx::kPageSize);
   if (rc != 0) {
     // What reached the file is not known: read it again next time.
@@ -129,6 +131,7 @@ bool SeekAndWrite(MdxFile& f, const std::string& tag_name, uint32_t page, const 
 }
 
 bool WriteAnchor(MdxFile& f, const std::string& tag_name, uint32_t header_page, const uint8_t* anchor) {
+  f.unflushed = true;
   int rc = f.file->WriteAt(mdx::PageOffset(header_page), anchor, mdx::kAnchorSize);
   if (rc != 0) {
     dbf::RecordError(static_cast<uint16_t>(rc), "Error writing index file:  " + f.Describe(tag_name) + " [WriteAnchor]");

@@ -33,6 +33,9 @@ class MdxFile {
   std::unique_ptr<platform::File> file;
   std::array<uint8_t, mdx::kHeaderSize> header{};
   bool header_changed = false;
+  // Written since the last flush (the table engine flushes it with the
+  // table; see dbf/engine.h).
+  bool unflushed = false;
   bool shared = false;  // opened deny-none for other processes
   PageCache* cache = nullptr;
   // Copies of pages read, kept while nobody else can have changed them: the

@@ -64,6 +64,8 @@ class File {
   virtual int WriteAt(uint64_t off, const void* buf, size_t n) = 0;
   virtual int Size(uint64_t* size) = 0;
   virtual int Truncate(uint64_t size) = 0;
+  // Returns once everything written to the file is on the disk, so that a
+  // power cut cannot take it (fdatasync).
   virtual int Flush() = 0;
   // Exclusive byte-range lock that fails at once (33) instead of waiting.
   // Ranges beyond the end of the file are fine; reading is never blocked.
@@ -107,6 +109,21 @@ class Env {
   // themselves, never what they point to).
   virtual int RemovePrivateDirectory(const std::string& path) = 0;
 
+  // Flushes n files opened through this Env; 0, or the code of the first
+  // failure with *failed set to its index.  The real system flushes them side
+  // by side, so that a write to a table and its index waits for one disk
+  // flush, not one after the other; this default flushes them in turn.
+  virtual int FlushFiles(File* const* files, size_t n, size_t* failed) {
+    for (size_t i = 0; i < n; ++i) {
+      const int rc = files[i]->Flush();
+      if (rc != 0) {
+        *failed = i;
+        return rc;
+      }
+    }
+    return kOk;
+  }
+
   virtual CalendarDate Today() = 0;
   virtual uint64_t TickMs() = 0;
   virtual void SleepMs(unsigned ms) = 0;
@@ -115,6 +132,8 @@ class Env {
 };
 
 // Forwards every call to another Env; tests derive from it and override one.
+// FlushFiles is not forwarded: a wrapper's files may be its own, so they are
+// flushed one after the other through their own Flush.
 class EnvWrapper : public Env {
  public:
   explicit EnvWrapper(Env* target) : target_(target) {}

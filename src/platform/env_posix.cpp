@@ -18,6 +18,7 @@
 #include <climits>
 #include <cstdlib>
 #include <ctime>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -95,8 +96,10 @@ class PosixFile final : public File {
   }
 
   int Flush() override {
-    if (::fsync(fd_) != 0 && errno != EINVAL) return OsCodeFromErrno(errno, IoOp::kWrite);
-    return kOk;
+    for (;;) {
+      if (::fdatasync(fd_) == 0 || errno == EINVAL) return kOk;
+      if (errno != EINTR) return OsCodeFromErrno(errno, IoOp::kWrite);
+    }
   }
 
   int LockRange(uint64_t off, uint64_t len) override {
@@ -329,6 +332,29 @@ class RealEnv final : public Env {
       ::close(dfd);
     }
     if (::rmdir(path.c_str()) != 0) return OsCodeFromErrno(errno, IoOp::kOther);
+    return kOk;
+  }
+
+  int FlushFiles(File* const* files, size_t n, size_t* failed) override {
+    if (n <= 1) return Env::FlushFiles(files, n, failed);
+    // Each flush waits for the disk; flushing the files at once costs about
+    // one such wait instead of one per file.
+    std::vector<int> codes(n, kOk);
+    std::vector<std::thread> helpers;
+    try {
+      for (size_t i = 1; i < n; ++i) helpers.emplace_back([&codes, files, i] { codes[i] = files[i]->Flush(); });
+    } catch (const std::system_error&) {
+      // No thread to spare: the rest are flushed here, in turn.
+    }
+    codes[0] = files[0]->Flush();
+    for (size_t i = helpers.size() + 1; i < n; ++i) codes[i] = files[i]->Flush();
+    for (std::thread& h : helpers) h.join();
+    for (size_t i = 0; i < n; ++i) {
+      if (codes[i] != kOk) {
+        *failed = i;
+        return codes[i];
+      }
+    }
     return kOk;
   }
 

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <functional>
 
 #include "engine_fixture.h"
@@ -110,7 +111,14 @@ TEST_F(SharedTest, TwoWorkAreasSeeEachOthersAppendsThroughTheFileSize) {
   dbf::Select(1);
   for (const char* n : {"x", "y", "z"}) AppendLocked(n);
   std::string bytes = ReadBytes(Path("s.dbf"));
-  EXPECT_EQ(bytes.substr(4, 4), std::string(4, '\0'));  // header count not yet written
+  EXPECT_EQ(bytes.substr(4, 4), std::string("\x03\0\0\0", 4));  // each append writes the count too
+  {
+    // A writer that died between a record and its count leaves the count
+    // behind: the file size still counts every record.
+    std::fstream f(Path("s.dbf"), std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(4);
+    f.write("\0\0\0\0", 4);
+  }
   dbf::Select(2);
   EXPECT_EQ(dbf::RecCount(), 3u);
   dbf::GoBottom();

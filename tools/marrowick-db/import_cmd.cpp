@@ -13,6 +13,7 @@
 #include "args.h"
 #include "commands.h"
 #include "csv.h"
+#include "dbf/engine.h"
 #include "platform/codepage.h"
 #include "session.h"
 #include "table_dataset.h"
@@ -118,6 +119,9 @@ int CmdImport(const Args& args) {
     return "import stopped at row " + std::to_string(appended + 1) + "; " + std::to_string(appended) + " of " +
            Count(total, "row") + " had been appended before it";
   });
+  // The rows are flushed together at the end, not one by one; the rows of
+  // an import stopped by an error are flushed as the scope ends too.
+  dbf::BulkWrite bulk;
   for (size_t r = 0; r < records.size(); ++r) {
     table.ds().Insert();
     for (size_t i = 0; i < fields.size(); ++i) AssignValue(*fields[i], records[r][i]);
@@ -138,6 +142,8 @@ int CmdImport(const Args& args) {
     ShowProgress(records.size(), records.size());
     std::fputc('\n', stderr);
   }
+  // A failure to flush halts through the engine's error report.
+  bulk.Finish();
   return 0;
 }
 

@@ -330,7 +330,10 @@ int CmdReindex(const Args& args) {
   // count behind the records in the file, and programs that read the header
   // miss them: the close writes the count (and end marker) afresh.
   dbf::Table& t = CurrentTableOrDie();
-  if (HeaderCount(t) != dbf::RecCount()) t.state = dbf::TableState::kAppended;
+  if (HeaderCount(t) != dbf::RecCount()) {
+    t.state = dbf::TableState::kAppended;
+    t.count_behind = true;  // rewritten and flushed as the table closes
+  }
   CloseTable();
   return 0;
 }

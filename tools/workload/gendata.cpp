@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "dbf/engine.h"
+#include "dbf/error.h"
 #include "matter_ops.h"
 #include "platform/env.h"
 #include "platform/inifile.h"
@@ -43,37 +44,8 @@ class Progress {
   double last_ = -1;
 };
 
-// Bulk loading skips the flush after each memo and header write: a
-// failed run is simply run again, and one sync at the end makes the
-// directory durable.  Per-write flushing would cost over an hour at scale.
-class UnflushedFile : public platform::File {
- public:
-  explicit UnflushedFile(std::unique_ptr<platform::File> f) : f_(std::move(f)) {}
-  int ReadAt(uint64_t off, void* buf, size_t n, size_t* got) override { return f_->ReadAt(off, buf, n, got); }
-  int WriteAt(uint64_t off, const void* buf, size_t n) override { return f_->WriteAt(off, buf, n); }
-  int Size(uint64_t* size) override { return f_->Size(size); }
-  int Truncate(uint64_t size) override { return f_->Truncate(size); }
-  int Flush() override { return 0; }
-  int LockRange(uint64_t off, uint64_t len) override { return f_->LockRange(off, len); }
-  int UnlockRange(uint64_t off, uint64_t len) override { return f_->UnlockRange(off, len); }
-  int ModifiedDate(platform::CalendarDate* date) override { return f_->ModifiedDate(date); }
-
- private:
-  std::unique_ptr<platform::File> f_;
-};
-
-class UnflushedEnv : public platform::EnvWrapper {
- public:
-  UnflushedEnv() : EnvWrapper(platform::PosixEnv()) {}
-  int OpenFile(const std::string& path, platform::Access access, platform::Share share,
-               platform::Disposition disposition, std::unique_ptr<platform::File>* out) override {
-    const int rc = EnvWrapper::OpenFile(path, access, share, disposition, out);
-    if (rc == 0) *out = std::make_unique<UnflushedFile>(std::move(*out));
-    return rc;
-  }
-};
-
-// The one sync of the bulk load: every file of the directory.
+// Every file of the directory on the disk, also the tables created and
+// never written (the engine flushes what it writes as each table closes).
 void SyncDirectory(const std::string& dir) {
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
@@ -121,9 +93,10 @@ int Generate(const GenerateOptions& options) {
     return 1;
   }
   Progress progress(options.matters, options.progress);
-  UnflushedEnv unflushed;
-  platform::Env* previous = platform::SetCurrentEnv(&unflushed);
   {
+    // Bulk loading flushes each file once, as its table closes, instead of
+    // after every memo and record: a failed run is simply run again.
+    dbf::BulkWrite bulk;
     Tables tables(data_path, true);
     // Every table of the catalogue exists afterwards, as the screens leave them.
     for (const schedules::TableDef& def : schedules::Catalogue()) tables.Get(def.key);
@@ -132,9 +105,12 @@ int Generate(const GenerateOptions& options) {
       progress.Step(i);
     }
     tables.CloseAll();
+    if (!bulk.Finish()) {
+      std::fprintf(stderr, "gendata: %s\n", dbf::LastMessage().c_str());
+      return 1;
+    }
   }
   dbf::ShutdownEngine();
-  platform::SetCurrentEnv(previous);
   SyncDirectory(dir);
   if (options.progress) std::fprintf(stderr, "gendata: %d matters in %s in %.1f s\n", options.matters, dir.c_str(), progress.Seconds());
   return 0;
