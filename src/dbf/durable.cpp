@@ -57,6 +57,49 @@ bool Recorded(int rc, const std::string& name, const char* command) {
   return false;
 }
 
+// The date and count in the header of a shared table after this process's
+// appends are on the disk: the count of the last record it appended, or
+// more when another workstation's count is ahead already (its records are
+// on the disk by then as well).  Under the append lock, so that no two
+// counts cross; without it after a while (a count behind is harmless).
+int WriteSharedCount(Table& t) {
+  const bool own_lock = t.lock_state == LockState::kAppend || t.lock_state == LockState::kFile;
+  bool locked = own_lock || !CurrentLockSettings().network_locking;
+  for (int i = 0; i < 200 && !locked; ++i) {
+    locked = t.file->LockRange(kAppendLockOffset, 1) == 0;
+    if (!locked) platform::CurrentEnv()->SleepMs(5);
+  }
+  const bool level2 = t.IsLevel2();
+  uint8_t stored[4] = {};
+  size_t got = 0;
+  int rc = t.file->ReadAt(level2 ? 1 : 4, stored, level2 ? 2 : 4, &got);
+  uint32_t count = t.last_appended;
+  if (rc == 0 && got == (level2 ? 2u : 4u)) {
+    uint32_t on_disk = 0;
+    for (size_t i = 0; i < got; ++i) on_disk |= static_cast<uint32_t>(stored[i]) << (8 * i);
+    if (on_disk > count) count = on_disk;
+  }
+  const platform::CalendarDate today = platform::CurrentEnv()->Today();
+  if (level2) {
+    const uint32_t n = count > 0xFFFF ? 0xFFFF : count;
+    t.header[1] = static_cast<uint8_t>(n & 0xFF);
+    t.header[2] = static_cast<uint8_t>(n >> 8);
+    t.header[3] = static_cast<uint8_t>(today.month);
+    t.header[4] = static_cast<uint8_t>(today.day);
+    t.header[5] = static_cast<uint8_t>(today.year - 1900);
+    rc = t.file->WriteAt(1, t.header + 1, 5);
+  } else {
+    t.header[1] = static_cast<uint8_t>(today.year - 1900);
+    t.header[2] = static_cast<uint8_t>(today.month);
+    t.header[3] = static_cast<uint8_t>(today.day);
+    for (int i = 0; i < 4; ++i) t.header[4 + i] = static_cast<uint8_t>(count >> (8 * i));
+    rc = t.file->WriteAt(1, t.header + 1, 7);
+  }
+  if (locked && !own_lock && CurrentLockSettings().network_locking) t.file->UnlockRange(kAppendLockOffset, 1);
+  if (rc == 0) t.count_behind = false;
+  return rc;
+}
+
 // Every open table's pending writes; false after recording the first failure.
 bool FlushAllAreas(const char* command) {
   bool ok = true;
@@ -77,63 +120,31 @@ bool FlushDeferred(const Table& t) {
   return E().bulk_depth > 0 || (t.exclusive && CurrentLockSettings().network_locking);
 }
 
-int WriteCount(Table& t) {
-  const platform::CalendarDate today = platform::CurrentEnv()->Today();
-  int rc = 0;
-  if (t.IsLevel2()) {
-    const uint32_t n = t.rec_count > 0xFFFF ? 0xFFFF : t.rec_count;
-    t.header[1] = static_cast<uint8_t>(n & 0xFF);
-    t.header[2] = static_cast<uint8_t>(n >> 8);
-    t.header[3] = static_cast<uint8_t>(today.month);
-    t.header[4] = static_cast<uint8_t>(today.day);
-    t.header[5] = static_cast<uint8_t>(today.year - 1900);
-    rc = t.file->WriteAt(1, t.header + 1, 5);
-  } else {
-    t.header[1] = static_cast<uint8_t>(today.year - 1900);
-    t.header[2] = static_cast<uint8_t>(today.month);
-    t.header[3] = static_cast<uint8_t>(today.day);
-    for (int i = 0; i < 4; ++i) t.header[4 + i] = static_cast<uint8_t>(t.rec_count >> (8 * i));
-    rc = t.file->WriteAt(1, t.header + 1, 7);
-  }
-  if (rc == 0) t.count_behind = false;
-  return rc;
-}
-
 bool MakeDurable(WorkArea& a, const char* command) {
   Table& t = *a.table;
-  const bool deferred = FlushDeferred(t);
-  // Programs that read the count from the header (and check) find the
-  // record after a power cut too.  A shared table's writer holds the
-  // append lock here, so no other count can come between; a table held
-  // exclusively writes its count once, at its end.
-  if (t.count_behind && !(deferred && t.exclusive) && !Recorded(WriteCount(t), t.file_name, command)) return false;
-  if (deferred) {
+  if (FlushDeferred(t)) {
     t.unflushed = true;
     return true;
   }
-  Batch batch;
-  batch.Add(t.file.get(), t.file_name);
-  t.unflushed = false;
-  TakeMemoAndIndex(a, &batch);
-  std::string failed;
-  return Recorded(FlushBatch(batch, &failed), failed, command);
+  t.unflushed = true;
+  return FlushPending(a, command);
 }
 
 int SyncPending(WorkArea& a, std::string* failed_name) {
   Table& t = *a.table;
-  if (t.count_behind && !t.read_only) {
-    const int rc = RewriteHeader(t);
-    if (rc != 0) {
-      *failed_name = t.file_name;
-      return rc;
-    }
-    t.unflushed = true;
-  }
   Batch batch;
   if (t.unflushed) batch.Add(t.file.get(), t.file_name);
   t.unflushed = false;
   TakeMemoAndIndex(a, &batch);
-  return FlushBatch(batch, failed_name);
+  int rc = FlushBatch(batch, failed_name);
+  if (rc != 0 || !t.count_behind || t.read_only) return rc;
+  // The count goes to the disk only after the records it counts: a header
+  // that counted a record the power took would make the table refuse to
+  // open, one that is behind only misses it until the next close.
+  rc = t.exclusive ? RewriteHeader(t) : WriteSharedCount(t);
+  if (rc == 0) rc = t.file->Flush();
+  if (rc != 0) *failed_name = t.file_name;
+  return rc;
 }
 
 bool FlushPending(WorkArea& a, const char* command) {

@@ -69,8 +69,10 @@ struct Table {
   // Written since the last flush, which waits for the end of bulk work
   // (a table held exclusively, a BulkWrite): see engine.h.
   bool unflushed = false;
-  // Records were appended past the count the header holds.
+  // Records were appended past the count the header holds; the last of
+  // them is last_appended.
   bool count_behind = false;
+  uint32_t last_appended = 0;
 
   bool IsLevel2() const { return version == 0x02; }
   uint64_t RecordOffset(uint32_t n) const {

@@ -65,9 +65,6 @@ void CallHook(WorkArea& a, int slot);
 void CloseArea(int slot);
 // Close-time header rewrite: date, count, and the end marker after appends.
 int RewriteHeader(Table& t);
-// Writes today's date and the record count into the header (nothing else);
-// the caller holds the append lock of a shared table.
-int WriteCount(Table& t);
 // True when writes to the table wait for the end of bulk work.
 bool FlushDeferred(const Table& t);
 // After a write the command is about to report as done: flushes the table,

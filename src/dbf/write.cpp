@@ -26,6 +26,7 @@ bool WriteRecord(WorkArea& a, uint32_t n) {
     t.recno = n;
     t.state = TableState::kAppended;
     t.count_behind = true;
+    t.last_appended = n;
   } else if (t.state != TableState::kAppended) {
     t.state = TableState::kChanged;
   }

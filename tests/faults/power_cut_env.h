@@ -76,6 +76,11 @@ class PowerCutEnv : public platform::EnvWrapper {
   // durable.  Returns the number of files that lost writes.
   int PowerCut() {
     std::lock_guard<std::mutex> hold(mu_);
+    return CutLocked();
+  }
+
+ private:
+  int CutLocked() {
     int changed = 0;
     for (auto& [path, t] : files_) {
       if (!t.durable) {
@@ -96,9 +101,18 @@ class PowerCutEnv : public platform::EnvWrapper {
     }
     files_.clear();
     cut_ = true;
+    cut_at_ = 0;
     ++generation_;
     return changed;
   }
+
+ public:
+  // The power fails as the nth flush from now is about to start (0: never).
+  void CutAtFlush(uint64_t nth) {
+    std::lock_guard<std::mutex> hold(mu_);
+    cut_at_ = nth == 0 ? 0 : flush_calls_ + nth;
+  }
+  bool cut() const { return cut_; }
 
   // The machine is back: files open and write as usual again.
   void Reboot() {
@@ -159,6 +173,10 @@ class PowerCutEnv : public platform::EnvWrapper {
     int Flush() override {
       std::lock_guard<std::mutex> hold(env_->mu_);
       if (Dead()) return 0;
+      if (++env_->flush_calls_ == env_->cut_at_) {
+        env_->CutLocked();
+        return 0;
+      }
       const int rc = f_->Flush();
       if (rc != 0) return rc;
       ++env_->flushes_;
@@ -211,6 +229,8 @@ class PowerCutEnv : public platform::EnvWrapper {
   std::mutex mu_;
   std::map<std::string, Tracked> files_;
   bool cut_ = false;
+  uint64_t cut_at_ = 0;
+  uint64_t flush_calls_ = 0;
   uint64_t generation_ = 0;
   uint64_t flushes_ = 0;
 };

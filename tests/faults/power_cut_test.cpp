@@ -4,7 +4,9 @@
 // machine comes back, and check calls the table sound.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -250,6 +252,74 @@ INSTANTIATE_TEST_SUITE_P(PowerCut, PowerCutWriters,
                                            Writer{"exclusive_closed", ExclusiveClosed},
                                            Writer{"bulk_finished", BulkFinished}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The power fails at each flush of a few posts in turn: the table always
+// opens (a header never counts a record the disk lost), every post that had
+// returned is there, and check finds nothing but what reindex repairs.
+TEST_F(PowerCutTest, ACutAtAnyFlushLeavesATableThatOpens) {
+  platform::SetCurrentEnv(&env_);
+  TempDir seed;
+  const std::vector<std::string> files = {"clients.dbf", "clients.dbt", "clients.MDX"};
+  for (const std::string& f : files) std::filesystem::copy_file(Path(f), seed.File(f));
+  bool cut_happened = true;
+  for (uint64_t nth = 1; cut_happened && nth < 100; ++nth) {
+    SCOPED_TRACE("the power fails at flush " + std::to_string(nth));
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) std::filesystem::remove(entry.path());
+    for (const std::string& f : files) std::filesystem::copy_file(seed.File(f), Path(f));
+    cut_.Reboot();
+    platform::SetCurrentEnv(&cut_);
+    cut_.CutAtFlush(nth);
+    std::vector<std::string> acknowledged;
+    try {
+      auto ds = OpenDataset();
+      for (int i = 4; i <= 6; ++i) {
+        ds->Insert();
+        Fill(*ds, i);
+        ds->Post();
+        if (!cut_.cut()) acknowledged.push_back(MatterOf(i));
+      }
+      ds->SetRecNo(1);
+      ds->Edit();
+      Fill(*ds, 20);
+      ds->Post();
+      if (!cut_.cut()) acknowledged.push_back(MatterOf(20));
+      open_ = std::move(ds);
+    } catch (const std::exception&) {
+      EXPECT_TRUE(cut_.cut()) << "a write failed without a power cut";
+    }
+    cut_happened = cut_.cut();
+    cut_.CutAtFlush(0);
+    {
+      dbf::QuietErrors quiet;
+      const bool raise = dbf::SetRaiseErrors(false);
+      open_.reset();
+      dbf::ShutdownEngine();
+      dbf::SetRaiseErrors(raise);
+      dbf::ResetErrorState();
+    }
+    cut_.Reboot();
+    platform::SetCurrentEnv(&env_);
+
+    std::string all;
+    for (const std::string& row : Records()) all += row + "\n";
+    for (const std::string& matter : acknowledged) EXPECT_NE(all.find(matter + " "), std::string::npos) << matter;
+    const ToolResult check = RunTool({"check", Table()});
+    if (check.status != 0) {
+      std::istringstream lines(check.out);
+      for (std::string line; std::getline(lines, line);) {
+        // A count behind the records (one ahead would not open) and keys
+        // of the post that was cut off are what reindex sets right.
+        const bool repairable = line.rfind("index:", 0) == 0 || line.rfind("table: the header counts", 0) == 0 ||
+                                line.find("fault") != std::string::npos;
+        EXPECT_TRUE(repairable) << line;
+      }
+      EXPECT_EQ(RunTool({"reindex", Table()}).status, 0);
+      EXPECT_EQ(RunTool({"check", Table()}).status, 0);
+    }
+    if (HasFailure()) break;
+  }
+  EXPECT_FALSE(cut_happened) << "the posts never ended";
+}
 
 // The Env itself: what was not flushed is gone after the cut, and what
 // was flushed stays, also when written through another handle.
