@@ -65,15 +65,15 @@ void RefuseNumbersTooWide(const std::vector<std::unique_ptr<TTzField>>& fields, 
 }
 
 // Character fields of a table kept in code page 437 take the plain forms
-// of typographic look-alikes; a character the file cannot hold, or text
-// that those plain forms make too long, is refused before anything is
-// written.
-void PlainTextForOem(const std::vector<std::unique_ptr<TTzField>>& fields, uint8_t* record) {
+// of typographic look-alikes; a character the file's code page cannot
+// hold, or text that those plain forms make too long, is refused before
+// anything is written.
+void StorableTextOnly(const std::vector<std::unique_ptr<TTzField>>& fields, uint8_t* record, platform::CodePage cp) {
   for (const auto& field : fields) {
     const dbf::FieldDef& f = field->Def();
     if (f.type != 'C') continue;
     const std::string text = dbf::GetFieldText(f, record);
-    const std::string plain = StorableOemText(f.name, text);
+    const std::string plain = StorableText(f.name, text, cp);
     if (plain == text) continue;
     const size_t used = plain.find_last_not_of(' ') + 1;  // 0 when all blank
     if (used > f.length) {
@@ -712,13 +712,18 @@ void TTzDbf::ResyncAfterWrite(uint32_t written) {
   if (!empty_) eof_ = bof_ = false;
 }
 
+platform::CodePage TTzDbf::TextCodePage() const {
+  const dbf::Table* t = dbf::TableIn(area_);
+  return t != nullptr ? t->code_page : platform::CodePage::k437;
+}
+
 void TTzDbf::Post() {
   CheckActive("Post");
   if (state_ != TDataSetState::dsEdit && state_ != TDataSetState::dsInsert) return;
   Notify(TDataEvent::deUpdateRecord);
   if (BeforePost) BeforePost(*this);
   RefuseNumbersTooWide(fields_, record_.data());
-  if (TableLanguage == TTableLanguage::tlOem) PlainTextForOem(fields_, record_.data());
+  if (TableLanguage == TTableLanguage::tlOem) StorableTextOnly(fields_, record_.data(), TextCodePage());
   dbf::Select(area_);
   const bool inserting = state_ == TDataSetState::dsInsert;
   uint32_t written = 0;

@@ -119,6 +119,8 @@ class TTzDbf {
   void SetActive(bool on) { on ? Open() : Close(); }
   TDataSetState State() const { return state_; }
   int WorkArea() const { return area_; }
+  // The code page the open table keeps its text in (437 when closed).
+  platform::CodePage TextCodePage() const;
 
   // --- navigation ---
   void First();

@@ -83,13 +83,13 @@ bool ParseDecimal(const std::string& text, double* out) {
 
 }  // namespace
 
-std::string StorableOemText(const std::string& field_name, const std::string& text) {
-  std::string plain = platform::PlainTypography(text);
-  const size_t bad = platform::FindNotInOem(plain);
+std::string StorableText(const std::string& field_name, const std::string& text, platform::CodePage cp) {
+  std::string plain = platform::StorableForm(text, cp);
+  const size_t bad = platform::FindNotStorable(plain, cp);
   if (bad != std::string::npos) {
     throw EDatasetError(0, "Field '" + field_name + "' cannot store the character " +
-                               platform::DescribeAnsiChar(plain[bad]) +
-                               ": the table's code page (437) has no place for it");
+                               platform::DescribeAnsiChar(plain[bad]) + ": the table's code page (" +
+                               platform::CodePageName(cp) + ") has no place for it");
   }
   return plain;
 }
@@ -263,7 +263,7 @@ void TTzMemoField::SetAsString(const std::string& text) {
   if (ReadOnly()) throw EDatasetError(0, "Field '" + FieldName() + "' cannot be modified");
   if (!owner_->SelectArea("SetMemo")) return;
   const bool oem = owner_->TableLanguage == TTableLanguage::tlOem && dbf::MemoIsText(text);
-  const std::string stored = oem ? StorableOemText(FieldName(), text) : text;
+  const std::string stored = oem ? StorableText(FieldName(), text, owner_->TextCodePage()) : text;
   std::memcpy(owner_->EngineBuffer() + Def().buf_offset, owner_->RecordBuffer() + Def().buf_offset, Def().buf_size);
   if (!dbf::WriteMemo(FieldNo(), stored)) return;
   // The new block number is in the engine's field buffer; keep it.

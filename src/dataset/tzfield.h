@@ -122,10 +122,10 @@ class TTzMemoField : public TTzField {
   int32_t BlockNumber() const;
 };
 
-// Text for a table that keeps it in code page 437: the typographic
-// look-alikes become their plain forms; a character that would come back
+// Text for a table that keeps it in the code page cp (437: the typographic
+// look-alikes become their plain forms); a character that would come back
 // as another one raises EDatasetError naming it and the field.
-std::string StorableOemText(const std::string& field_name, const std::string& text);
+std::string StorableText(const std::string& field_name, const std::string& text, platform::CodePage cp);
 
 // Conversion errors of field text ("'%s' is not a valid ... value").
 class EConvertError : public std::runtime_error {

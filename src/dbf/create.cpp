@@ -90,6 +90,9 @@ bool CreateDbf(const std::string& file_in, const std::vector<FieldSpec>& specs, 
   } else {
     header[0] = memo ? 0x8B : 0x03;
   }
+  // The language driver mark: our tables keep their text in code page 437,
+  // and readers that honour the mark decode it without being told.
+  header[29] = platform::kLanguageDriver437;
   PutLe16(header.data() + 8, static_cast<uint32_t>(header_len));
   PutLe16(header.data() + 10, record_len);
   header[header_len - 1] = 0x0D;

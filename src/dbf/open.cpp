@@ -368,6 +368,11 @@ bool USE(const std::string& command, uint8_t* buffer, size_t size, const UseOpti
       &t->file);
   if (rc != 0) return Fail(rc, "Failure to open " + file + " [USE/OpenDbf]", nullptr);
   if (!ReadHeader(*t, file)) return false;
+  // Byte 29 is read, never rewritten: a table another program marked as
+  // Windows ANSI already holds the text the engine keeps in memory.
+  // (A level-2 header has no such byte: its descriptors start at 8.)
+  t->code_page = t->IsLevel2() ? platform::CodePage::k437 : platform::CodePageOfLanguageDriver(t->header[29]);
+  if (t->code_page != platform::CodePage::k437) t->translate_oem = false;
   // An exclusive open keeps its own count from here on: records a writer
   // left behind an old header count must be counted, or the first append
   // would be written over them.

@@ -4,7 +4,8 @@
 //   header     32 bytes: version, YY MM DD of last update, record count (u32),
 //              header length (u16), record length (u16), 16 reserved bytes
 //              (16-27 preserved on rewrite), production index flag at 28,
-//              language driver at 29.
+//              language driver at 29 (0x01, code page 437, in tables we
+//              create; kept as read in all others).
 //   fields     32-byte descriptors: name (11, zero padded), type, 4 zero,
 //              length, decimals, 14 zero; then one 0x0D.
 //   records    deletion byte (' ' or '*') + fields, no separators, starting
@@ -20,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/codepage.h"
 #include "platform/env.h"
 
 namespace mw::dbf {
@@ -59,6 +61,8 @@ struct Table {
   bool bof = true;
   bool eof = true;
   std::string last_update;  // YYYYMMDD
+  // Named by the language driver mark; a 1252 table is never translated.
+  platform::CodePage code_page = platform::CodePage::k437;
   bool translate_oem = false;
   bool exclusive = false;
   bool read_only = false;

@@ -315,6 +315,30 @@ size_t FindNotInOem(std::string_view ansi) {
   return std::string_view::npos;
 }
 
+CodePage CodePageOfLanguageDriver(unsigned char mark) {
+  switch (mark) {
+    case 0x03: case 0x57: case 0x58: case 0x59: return CodePage::k1252;
+    default: return CodePage::k437;
+  }
+}
+
+const char* CodePageName(CodePage cp) { return cp == CodePage::k1252 ? "1252" : "437"; }
+
+std::string StorableForm(std::string_view ansi, CodePage cp) {
+  return cp == CodePage::k437 ? PlainTypography(ansi) : std::string(ansi);
+}
+
+size_t FindNotStorable(std::string_view ansi, CodePage cp) {
+  if (cp == CodePage::k437) return FindNotInOem(ansi);
+  // Windows-1252 holds every character but the five bytes it leaves
+  // undefined, which other readers would not show as what was typed.
+  for (size_t i = 0; i < ansi.size(); ++i) {
+    const auto b = static_cast<unsigned char>(ansi[i]);
+    if (b >= 0x80 && b < 0xA0 && kCp1252[b - 0x80] == kNone) return i;
+  }
+  return std::string_view::npos;
+}
+
 std::string DescribeAnsiChar(char c) {
   const char32_t u = AnsiChar(static_cast<unsigned char>(c));
   char code[16];

@@ -33,6 +33,20 @@ size_t FindNotInOem(std::string_view ansi);
 // control character.
 std::string DescribeAnsiChar(char c);
 
+// The code page a table's text is kept in, named by its language driver
+// mark (header byte 29).  Tables we create say 437 (0x01); the marks other
+// programs write for Windows ANSI (0x03, 0x57, 0x58, 0x59) say 1252, whose
+// text needs no OEM translation.  Any other mark, 0 included, reads as 437.
+enum class CodePage { k437, k1252 };
+inline constexpr unsigned char kLanguageDriver437 = 0x01;
+CodePage CodePageOfLanguageDriver(unsigned char mark);
+const char* CodePageName(CodePage cp);  // "437", "1252"
+// ANSI text as a table of that code page stores it (PlainTypography for
+// 437, unchanged for 1252), and the position of its first character that
+// the code page cannot store so that it reads back the same, or npos.
+std::string StorableForm(std::string_view ansi, CodePage cp);
+size_t FindNotStorable(std::string_view ansi, CodePage cp);
+
 // Windows-1252 case mapping (letters with accents included).
 char AnsiUpper(char c);
 char AnsiLower(char c);

@@ -62,7 +62,86 @@ TEST_F(TableTest, NewTableHasTheExactBytes) {
   std::string b = ReadBytes(Path("t.dbf"));
   ASSERT_EQ(b.size(), 98u);
   std::string expected = Header(0x03, 0, 97, 63) + Desc("MATTER", 'C', 50) + Desc("AMT", 'N', 12, 2) + "\x0D\x1A";
+  expected[29] = 0x01;  // language driver: code page 437
   EXPECT_EQ(b, expected);
+}
+
+// Every kind of table we create names code page 437, so that readers
+// honouring the mark decode it without being told.
+TEST_F(TableTest, EveryNewTableNamesCodePage437) {
+  for (uint8_t version : {0x8B, 0x83, 0x03, 0x8C}) {
+    for (bool memo : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << "version " << int(version) << (memo ? " with memo" : ""));
+      std::vector<FieldSpec> fields = {{"name", 'C', 10, 0}};
+      if (memo) fields.push_back({"notes", 'M', 10, 0});
+      const std::string file = Path("v" + std::to_string(version) + (memo ? "m" : "") + ".dbf");
+      ASSERT_TRUE(dbf::CreateDbf(file, fields, version));
+      EXPECT_EQ(ReadBytes(file)[29], 0x01);
+      ASSERT_TRUE(dbf::USE(file));
+      EXPECT_EQ(dbf::CurrentTable()->code_page, platform::CodePage::k437);
+      dbf::USE("");
+    }
+  }
+}
+
+// A table another program made keeps its language driver mark through
+// appends, replaces and the header rewrite at close.
+TEST_F(TableTest, ExistingTablesKeepTheirLanguageDriverMark) {
+  for (uint8_t mark : {0x00, 0x57, 0x64, 0x26}) {
+    SCOPED_TRACE(int(mark));
+    const std::string file = Path("k" + std::to_string(mark) + ".dbf");
+    std::string bytes = Header(0x03, 0, 65, 6) + Desc("NAME", 'C', 5) + "\x0D\x1A";
+    bytes[29] = static_cast<char>(mark);
+    WriteBytes(file, bytes);
+    dbf::UseOptions oem;
+    oem.translate_oem = true;
+    ASSERT_TRUE(dbf::USE(file + " EXCLUSIVE", nullptr, 0, oem));
+    AppendTexts({"a", "b"});
+    ASSERT_TRUE(dbf::GO(1));
+    SetText("name", "c");
+    ASSERT_TRUE(dbf::REPLACE());
+    dbf::USE("");
+    const std::string after = ReadBytes(file);
+    EXPECT_EQ(static_cast<uint8_t>(after[29]), mark);
+    EXPECT_EQ(after[4], 2);  // the header was rewritten
+  }
+}
+
+// The mark decides the code page of the text: Windows ANSI tables hold
+// Windows-1252 bytes, untranslated, in records and memos alike; every
+// other mark is read as code page 437.
+TEST_F(TableTest, LanguageDriverChoosesTheCodePageOfTextAndMemos) {
+  struct Case {
+    uint8_t mark;
+    platform::CodePage cp;
+  };
+  const Case cases[] = {{0x03, platform::CodePage::k1252}, {0x57, platform::CodePage::k1252},
+                        {0x58, platform::CodePage::k1252}, {0x59, platform::CodePage::k1252},
+                        {0x00, platform::CodePage::k437},  {0x01, platform::CodePage::k437},
+                        {0x64, platform::CodePage::k437}};
+  const std::string ansi = "Jos\xE9 \xA7\xB6";  // José §¶ in Windows-1252
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.mark));
+    const std::string file = Path("cp" + std::to_string(c.mark) + ".dbf");
+    ASSERT_TRUE(dbf::CreateDbf(file, {{"name", 'C', 7, 0}, {"notes", 'M', 10, 0}}));
+    std::string bytes = ReadBytes(file);
+    bytes[29] = static_cast<char>(c.mark);
+    WriteBytes(file, bytes);
+    dbf::UseOptions oem;
+    oem.translate_oem = true;
+    ASSERT_TRUE(dbf::USE(file + " EXCLUSIVE", nullptr, 0, oem));
+    EXPECT_EQ(dbf::CurrentTable()->code_page, c.cp);
+    AppendTexts({ansi});
+    ASSERT_TRUE(dbf::WriteMemo(dbf::FieldNo("notes"), "memo " + ansi));
+    ASSERT_TRUE(dbf::REPLACE());
+    EXPECT_EQ(Text("name"), ansi);
+    EXPECT_EQ(dbf::ReadMemo(dbf::FieldNo("notes")), "memo " + ansi);
+    dbf::USE("");
+    const std::string stored = c.cp == platform::CodePage::k1252 ? ansi : std::string("Jos\x82 \x15\x14");
+    EXPECT_EQ(ReadBytes(file).substr(97 + 1, 7), stored);
+    const std::string memo = ReadBytes(Path("cp" + std::to_string(c.mark) + ".dbt"));
+    EXPECT_NE(memo.find("memo " + stored), std::string::npos);
+  }
 }
 
 TEST_F(TableTest, CreationCorrectsLengthsAndAddsTheMemoFile) {

@@ -1,5 +1,6 @@
 // marrowick-db as a black box: create/info bytes, round trips of every field
 // type through append and dump, dump's options, errors and exit codes.
+#include <cstdio>
 #include <ctime>
 
 #include "dbf/error.h"
@@ -30,7 +31,9 @@ TEST_F(ToolTest, CreateWritesTheHeaderByteForByte) {
   EXPECT_EQ(Le32At(b, 4), 0u);
   EXPECT_EQ(Le16At(b, 8), 97);
   EXPECT_EQ(Le16At(b, 10), 63);
-  EXPECT_EQ(b.substr(12, 20), std::string(20, '\0'));
+  EXPECT_EQ(b.substr(12, 17), std::string(17, '\0'));
+  EXPECT_EQ(b[29], '\x01') << "language driver: code page 437";
+  EXPECT_EQ(b.substr(30, 2), std::string(2, '\0'));
   EXPECT_EQ(b.substr(32, 11), std::string("MATTER\0\0\0\0\0", 11));
   EXPECT_EQ(b[43], 'C');
   EXPECT_EQ(static_cast<uint8_t>(b[48]), 50);
@@ -44,6 +47,7 @@ TEST_F(ToolTest, CreateWritesTheHeaderByteForByte) {
   std::string info = Ok({"info", Table()});
   for (const char* line : {"Version:           0x03", "Records:           0", "Header length:     97",
                            "Record length:     63", "Memo file:         none", "Production index:  no",
+                           "Code page:         437 (language driver 0x01)",
                            "  MATTER,C,50,0\n  AMT,N,12,2\n"}) {
     EXPECT_NE(info.find(line), std::string::npos) << line << "\n" << info;
   }
@@ -112,6 +116,36 @@ TEST_F(ToolTest, TextKeepsWhatCodePage437HoldsAndRefusesTheRest) {
     EXPECT_NE(r.err.find(c.message), std::string::npos) << c.value << "\n" << r.err;
   }
   EXPECT_EQ(ReadBytes(Table()), before);
+}
+
+// A table another program marked as Windows ANSI keeps its text in
+// Windows-1252: as typed, typographic marks included, in records and memos;
+// only the bytes Windows-1252 leaves undefined are refused.
+TEST_F(ToolTest, WindowsAnsiTablesStoreTextIn1252) {
+  for (const char mark : {'\x57', '\x03'}) {
+    Ok({"create", Table(), "name,C,20,0", "notes,M,10,0"});
+    std::string b = ReadBytes(Table());
+    b[29] = mark;
+    WriteBytes(Table(), b);
+    const std::string info = Ok({"info", Table()});
+    EXPECT_NE(info.find(mark == '\x57' ? "Code page:         1252 (language driver 0x57)"
+                                        : "Code page:         1252 (language driver 0x03)"),
+              std::string::npos) << info;
+    Ok({"append", Table(), "name=It’s € § ¶ é", "notes=€ “x” §"});
+    b = ReadBytes(Table());
+    EXPECT_EQ(b.substr(1 + 32 + 2 * 32 + 1, 12), "It\x92s \x80 \xA7 \xB6 \xE9");
+    EXPECT_NE(ReadBytes(dir_.File("t.dbt")).find("\x80 \x93x\x94 \xA7"), std::string::npos);
+    EXPECT_EQ(Ok({"dump", Table()}), "name,notes\nIt’s € § ¶ é,€ “x” §\n");
+    ToolResult r = Run({"append", Table(), "name=a\xC2\x81"});  // U+0081, undefined in 1252
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("holds U+0081, a character that the table's code page (1252) cannot store"),
+              std::string::npos) << r.err;
+    r = Run({"append", Table(), "notes=Ω"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(ReadBytes(Table()), b);
+    std::remove(Table().c_str());
+    std::remove(dir_.File("t.dbt").c_str());
+  }
 }
 
 // A number is stored up to the limits of its field; the refusals beyond

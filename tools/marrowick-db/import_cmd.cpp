@@ -70,7 +70,7 @@ std::vector<dataset::TTzField*> HeaderFields(dataset::TTzDbf& ds, const CsvRow& 
 }
 
 std::vector<FieldValue> RowValues(const std::vector<dataset::TTzField*>& fields, const CsvRow& row, size_t number,
-                                  const std::string& source) {
+                                  const std::string& source, platform::CodePage cp) {
   const std::string where = source + ": row " + std::to_string(number) + " (line " + std::to_string(row.line) + ")";
   if (row.cells.size() != fields.size()) {
     throw ToolError(where + " has " + Count(row.cells.size(), "value") + "; the header names " +
@@ -79,7 +79,7 @@ std::vector<FieldValue> RowValues(const std::vector<dataset::TTzField*>& fields,
   std::vector<FieldValue> values;
   for (size_t i = 0; i < fields.size(); ++i) {
     try {
-      values.push_back(ParseValue(fields[i]->Def(), row.cells[i]));
+      values.push_back(ParseValue(fields[i]->Def(), row.cells[i], cp));
     } catch (const ToolError& e) {
       throw ToolError(where + ", column " + platform::AnsiToUtf8(fields[i]->FieldName()) + ": " + e.what());
     }
@@ -105,7 +105,7 @@ int CmdImport(const Args& args) {
   std::vector<std::vector<FieldValue>> records;
   records.reserve(rows.size() - 1);
   for (size_t r = 1; r < rows.size(); ++r) {
-    records.push_back(RowValues(fields, rows[r], r, source));
+    records.push_back(RowValues(fields, rows[r], r, source, table.ds().TextCodePage()));
     rows[r].cells.clear();
   }
 

@@ -50,6 +50,11 @@ void PrintInfo(const dbf::Table& t, uint32_t records) {
   std::printf("Record length:     %u\n", t.record_length);
   std::printf("Memo file:         %s\n", t.has_memo ? dbf::MemoFileName(t.file_name, t.version).c_str() : "none");
   std::printf("Production index:  %s\n", t.header[28] ? "yes" : "no");
+  if (t.IsLevel2()) {
+    std::printf("Code page:         %s\n", platform::CodePageName(t.code_page));
+  } else {
+    std::printf("Code page:         %s (language driver 0x%02X)\n", platform::CodePageName(t.code_page), t.header[29]);
+  }
   std::printf("Fields:            %zu\n", t.fields.size());
   for (const dbf::FieldDef& f : t.fields) {
     std::printf("  %s,%c,%u,%u\n", platform::AnsiToUtf8(f.name).c_str(), f.type, f.length, f.decimals);

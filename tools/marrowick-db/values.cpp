@@ -65,20 +65,20 @@ bool ParseLogical(const std::string& text, const std::string& field) {
 
 }  // namespace
 
-std::string ToAnsi(const std::string& utf8, const std::string& field) {
+std::string ToAnsi(const std::string& utf8, const std::string& field, platform::CodePage cp) {
   bool exact = true;
   std::string ansi = platform::Utf8ToAnsi(utf8, &exact);
   if (!exact) {
     throw ToolError("the value for " + field + " holds a character that Windows-1252 cannot store");
   }
-  // Tables keep text in code page 437: typographic look-alikes are written
-  // plain, and a character without a place there would silently come back
-  // as another one.
-  ansi = platform::PlainTypography(ansi);
-  const size_t bad = platform::FindNotInOem(ansi);
+  // Tables in code page 437 take typographic look-alikes plain, and a
+  // character without a place in the table's code page would silently come
+  // back as another one.
+  ansi = platform::StorableForm(ansi, cp);
+  const size_t bad = platform::FindNotStorable(ansi, cp);
   if (bad != std::string::npos) {
     throw ToolError("the value for " + field + " holds " + platform::AnsiToUtf8(platform::DescribeAnsiChar(ansi[bad])) +
-                    ", a character that the table's code page (437) cannot store");
+                    ", a character that the table's code page (" + platform::CodePageName(cp) + ") cannot store");
   }
   return ansi;
 }
@@ -101,18 +101,18 @@ std::string IsoFromStored(const std::string& stored) {
   return stored.substr(0, 4) + "-" + stored.substr(4, 2) + "-" + stored.substr(6, 2);
 }
 
-FieldValue ParseValue(const dbf::FieldDef& f, const std::string& utf8) {
+FieldValue ParseValue(const dbf::FieldDef& f, const std::string& utf8, platform::CodePage cp) {
   FieldValue v;
   switch (f.type) {
     case 'C':
-      v.text = ToAnsi(utf8, f.name);
+      v.text = ToAnsi(utf8, f.name, cp);
       if (v.text.size() > f.length) {
         throw ToolError("the value for " + f.name + " has " + std::to_string(v.text.size()) +
                         " characters; the field holds " + std::to_string(f.length));
       }
       break;
     case 'M':
-      v.text = ToAnsi(utf8, f.name);
+      v.text = ToAnsi(utf8, f.name, cp);
       break;
     case 'D': {
       std::string stored = StoredFromIso(utf8, f.name);

@@ -14,9 +14,9 @@ class TTzField;
 
 namespace mw::tool {
 
-// Windows-1252 text of a UTF-8 value; refuses a character that Windows-1252
-// or the tables' OEM code page cannot hold.
-std::string ToAnsi(const std::string& utf8, const std::string& field);
+// Windows-1252 text of a UTF-8 value as a table of code page cp stores it;
+// refuses a character that Windows-1252 or that code page cannot hold.
+std::string ToAnsi(const std::string& utf8, const std::string& field, platform::CodePage cp);
 
 // YYYY-MM-DD -> YYYYMMDD; empty stays empty; refuses anything else.
 std::string StoredFromIso(const std::string& iso, const std::string& field);
@@ -33,7 +33,7 @@ struct FieldValue {
 
 // Parses a UTF-8 value for field f; refuses it with a ToolError naming the
 // field when it does not fit.
-FieldValue ParseValue(const dbf::FieldDef& f, const std::string& utf8);
+FieldValue ParseValue(const dbf::FieldDef& f, const std::string& utf8, platform::CodePage cp);
 // Assigns a parsed value to the dataset field (edit or insert state).
 // Memo text is written to the memo file at once.
 void AssignValue(dataset::TTzField& field, const FieldValue& value);

@@ -14,7 +14,7 @@ std::vector<Change> ResolveChanges(dataset::TTzDbf& ds, const std::vector<Assign
   std::vector<Change> changes;
   for (const Assignment& a : assignments) {
     dataset::TTzField& f = FieldOf(ds, a.name);
-    changes.push_back({&f, ParseValue(f.Def(), a.value)});
+    changes.push_back({&f, ParseValue(f.Def(), a.value, ds.TextCodePage())});
   }
   return changes;
 }
