@@ -99,7 +99,8 @@ class Env {
   virtual std::string ResolvePath(const std::string& path) = 0;
   virtual int CreateDirectories(const std::string& path) = 0;
   virtual int FreeDiskSpace(const std::string& dir, uint64_t* bytes) = 0;
-  // Creates and opens (exclusively) a new temporary file named TZP*.
+  // Creates and opens (exclusively, mode 0600) a new temporary file named
+  // TZP*; the name is gone at once, the file when it is closed.
   virtual int CreateTempFile(std::string* path, std::unique_ptr<File>* out) = 0;
   // Makes a new directory TZP* that only this user may enter, inside parent
   // (empty: the temporary directory); *path receives it, without a trailing

@@ -293,6 +293,9 @@ class RealEnv final : public Env {
     buf.push_back('\0');
     int fd = ::mkstemp(buf.data());
     if (fd < 0) return OsCodeFromErrno(errno, IoOp::kOpen);
+    // Nobody opens it by its name: without one it goes when it is closed,
+    // however the process ends (a halt, a kill).
+    ::unlink(buf.data());
     ::fcntl(fd, F_SETFD, FD_CLOEXEC);
     OfdLock(fd, F_WRLCK, kShareByteOffset, 1);
     *path = buf.data();
