@@ -31,7 +31,7 @@
 #include <vector>
 
 #include "app/application.h"
-#include "app/datapath.h"
+#include "model/datapath.h"
 #include "app/forms.h"
 #include "app/tf_main.h"
 #include "controls/scripted_interaction.h"
@@ -39,14 +39,14 @@
 #include "controls/tzdbfmodel.h"
 #include "dataset/tzdbf.h"
 #include "dbf/engine.h"
-#include "matters/text.h"
+#include "controls/textbridge.h"
 #include "matters/tf_general.h"
 #include "matters/tf_selectmatter.h"
 #include "platform/codepage.h"
 #include "platform/env.h"
 #include "platform/inifile.h"
 #include "printing/statement_print.h"
-#include "schedules/catalogue.h"
+#include "model/catalogue.h"
 #include "schedules/screens.h"
 #include "schedules/tf_expenses.h"
 
@@ -127,7 +127,7 @@ class Figures {
 // The register in key order, as the selection dialog lists it.
 std::vector<std::string> Register() {
   mw::dataset::TTzDbf view("Register");
-  mw::schedules::Configure(view, mw::schedules::Table("general"), mw::app::DataPath(), true);
+  mw::model::Configure(view, mw::model::Table("general"), mw::model::DataPath(), true);
   view.Open();
   std::vector<std::string> names;
   for (view.First(); !view.IsEmpty() && !view.Eof(); view.Next()) {
@@ -142,7 +142,7 @@ class Session {
  public:
   explicit Session(const std::string& data) : config_dir_() {
     const std::string ini = (config_dir_.path() + "/qmk.ini").toStdString();
-    mw::app::SetConfigFile(ini);
+    mw::model::SetConfigFile(ini);
     mw::platform::WriteProfileString(ini, "Database", "Path", data);
     mw::controls::SetInteraction(&ui_);
     ui_.on_modal = [this](QDialog* dialog) { return Modal(dialog); };
@@ -194,7 +194,7 @@ class Session {
       select->grab();
       listed_at_ = Clock::now();
       listed_ = true;
-      const auto items = select->List()->findItems(mw::matters::FromAnsi(open_matter_), Qt::MatchExactly);
+      const auto items = select->List()->findItems(mw::controls::ToQString(open_matter_), Qt::MatchExactly);
       if (!items.isEmpty()) {
         select->List()->setCurrentItem(items.front());
         items.front()->setSelected(true);
@@ -260,7 +260,7 @@ mw::printing::PrintResult PrintHere(Session& session, const std::string& matter,
   mw::printing::PrintRequest request;
   request.general = &session.Main().General()->TzDbf1();
   request.matter = matter;
-  request.data_path = mw::app::DataPath();
+  request.data_path = mw::model::DataPath();
   request.program_dir = mw::platform::CurrentEnv()->ProgramDir();
   request.interactive = false;
   request.pdf_file = pdf;

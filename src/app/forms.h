@@ -7,12 +7,16 @@
 
 class QWidget;
 
+namespace mw::model {
+class MatterSession;
+}
+
 namespace mw::app {
 
 enum class FormId { kFamily, kExpenses, kGrossIncome, kAssets, kLiabilities, kSummary, kPrint };
 
-// Runs the screen for the current matter, modally over parent.
-using FormRunner = std::function<void(QWidget* parent)>;
+// Runs the screen for the session's current matter, modally over parent.
+using FormRunner = std::function<void(QWidget* parent, model::MatterSession& session)>;
 
 void RegisterForm(FormId id, FormRunner runner);
 const FormRunner* FindForm(FormId id);

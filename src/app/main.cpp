@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/application.h"
-#include "app/datapath.h"
+#include "model/datapath.h"
 #include "app/forms.h"
 #include "app/tf_main.h"
 #include "dbf/engine.h"
@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
     }
   }
   if (print != have_matter) return Usage("--print-pdf and --matter go together");
-  if (!config.empty()) mw::app::SetConfigFile(config);
+  if (!config.empty()) mw::model::SetConfigFile(config);
 
   if (print) {
     // No window: the offscreen platform serves fonts and painting.

@@ -33,7 +33,12 @@ TF_Main::TF_Main() {
   controls::SetDialogParent(this);
 }
 
-TF_Main::~TF_Main() { controls::SetDialogParent(nullptr); }
+TF_Main::~TF_Main() {
+  // The general screen is bound to the session, which goes with this object.
+  delete general_;
+  general_ = nullptr;
+  controls::SetDialogParent(nullptr);
+}
 
 void TF_Main::BuildMenus() {
   struct Item {
@@ -111,7 +116,7 @@ void TF_Main::BuildMenus() {
 }
 
 void TF_Main::CreateGeneral() {
-  general_ = new matters::TF_General(this, this);
+  general_ = new matters::TF_General(session_, this, this);
   setCentralWidget(general_);
   general_->show();
   general_->FormShow();
@@ -152,14 +157,14 @@ void TF_Main::QuitProgram() {
 }
 
 bool TF_Main::Guards(FormId id) {
-  if (id != FormId::kSummary && matters::CurrentMatter().empty()) {
+  if (id != FormId::kSummary && session_.CurrentMatter().empty()) {
     controls::UI().Message("No matter has been specified");
     Open1Click();
     return false;
   }
   general_->UpdateGeneral();
   if (id == FormId::kPrint) return true;
-  if (matters::CurrentMatter().empty()) {
+  if (session_.CurrentMatter().empty()) {
     if (id == FormId::kFamily || id == FormId::kExpenses) {
       controls::UI().Message("General information form is incomplete");
     }
@@ -170,13 +175,13 @@ bool TF_Main::Guards(FormId id) {
 
 void TF_Main::RunForm(FormId id) {
   if (!Guards(id)) return;
-  if (const FormRunner* run = FindForm(id)) (*run)(this);
+  if (const FormRunner* run = FindForm(id)) (*run)(this, session_);
 }
 
 void TF_Main::Print1Click() {
   if (!Guards(FormId::kPrint)) return;
   if (const FormRunner* run = FindForm(FormId::kPrint)) {
-    (*run)(this);
+    (*run)(this, session_);
   } else {
     controls::UI().Message("Printing the statement is not available in this version yet.");
   }

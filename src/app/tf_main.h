@@ -1,12 +1,13 @@
 // The main window: a frame around the general information screen, with the
 // menus, tool bar and status bar from which every command starts.  It owns
-// no data; commands live in their screens, the window routes them.
+// the matter session; commands live in their screens, the window routes them.
 #pragma once
 
 #include <QMainWindow>
 
 #include "app/forms.h"
 #include "matters/matter_shell.h"
+#include "model/matter_session.h"
 
 namespace mw::matters {
 class TF_General;
@@ -23,6 +24,7 @@ class TF_Main : public QMainWindow, public matters::MatterShell {
   // step may already run the Open command.
   void CreateGeneral();
   matters::TF_General* General() const { return general_; }
+  model::MatterSession& Session() { return session_; }
 
   // Show step: bounds, caption, Open command.
   void FormShow();
@@ -57,6 +59,8 @@ class TF_Main : public QMainWindow, public matters::MatterShell {
   // command may go on.
   bool Guards(FormId id);
 
+  // The open matter; outlives the general screen bound to it.
+  model::MatterSession session_;
   matters::TF_General* general_ = nullptr;
   bool shown_ = false;
   bool quit_requested_ = false;

@@ -1,6 +1,6 @@
 #include "matters/datadir.h"
 
-#include "app/datapath.h"
+#include "model/datapath.h"
 #include "controls/interaction.h"
 #include "platform/codepage.h"
 #include "platform/env.h"
@@ -9,25 +9,20 @@
 namespace mw::matters {
 
 void LoadDataDirectory() {
-  std::string path, error;
-  if (!app::LoadDataPath(&path, &error)) controls::UI().Message(QString::fromStdString(error));
-  app::SetDataPath(path);
-  // On a first start the default directory beside the program does not
-  // exist yet.  A configured directory is never created here: a network
-  // drive that is not mounted must not turn into an empty local directory.
-  if (path == app::DefaultDataPath()) platform::CurrentEnv()->CreateDirectories(path.substr(0, path.size() - 1));
+  std::string error;
+  if (!model::LoadDataDirectory(&error)) controls::UI().Message(QString::fromStdString(error));
 }
 
 bool ChangeDataDirectory(QString* chosen) {
-  const std::string start = platform::ReadProfileString(app::ConfigFile(), "Database", "Path");
+  const std::string start = platform::ReadProfileString(model::ConfigFile(), "Database", "Path");
   QString dir = controls::UI().ChooseDirectory(QString::fromStdString(start));
   if (dir.isEmpty()) return false;
   if (chosen != nullptr) *chosen = dir;
   std::string path = dir.toStdString();
   path += '/';  // as chosen, plus the separator; a root directory gets two
-  app::SetDataPath(path);
+  model::SetDataPath(path);
   std::string error;
-  if (!app::StoreDataPath(path, &error)) {
+  if (!model::StoreDataPath(path, &error)) {
     controls::UI().Message(QString::fromStdString(error));
     return false;
   }

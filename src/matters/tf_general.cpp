@@ -11,20 +11,16 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "app/datapath.h"
 #include "controls/datasource.h"
 #include "controls/tzcheckbox.h"
 #include "controls/tzedit.h"
 #include "controls/tzmemo.h"
 #include "matters/datadir.h"
 #include "matters/matter_shell.h"
-#include "matters/text.h"
-#include "schedules/catalogue.h"
+#include "controls/textbridge.h"
 
 namespace mw::matters {
 namespace {
-
-TF_General* g_general = nullptr;
 
 const char* const kStates[] = {
     "Alabama", "Alaska", "Arizona", "Arkansas", "California", "Colorado", "Connecticut", "Delaware",
@@ -61,32 +57,23 @@ class TF_General::Observer : public dataset::TTzDataObserver {
   TF_General* owner_;
 };
 
-TF_General* GeneralScreen() { return g_general; }
-
-std::string CurrentMatter() {
-  if (g_general == nullptr) return {};
-  dataset::TTzDbf& t = g_general->TzDbf1();
-  if (!t.Active()) return {};
-  return t.FieldByName("matter")->AsString();
-}
-
-TF_General::TF_General(MatterShell* shell, QWidget* parent)
-    : QWidget(parent), shell_(shell), table_(std::make_unique<dataset::TTzDbf>("TzDbf1")) {
+TF_General::TF_General(model::MatterSession& session, MatterShell* shell, QWidget* parent)
+    : QWidget(parent), session_(session), shell_(shell) {
   setObjectName("TF_General");
   setWindowTitle("General Information");
-  g_general = this;
   source_ = new controls::TTzDataSource(this);
   source_->setObjectName("DataSource1");
-  source_->SetDataSet(table_.get());
-  table_->BeforePost = [this](dataset::TTzDbf& ds) { StoringStep(ds); };
+  source_->SetDataSet(&session_.General());
+  session_.BeforeStoreGeneral = [this](dataset::TTzDbf& ds) { StoreState(ds); };
   observer_ = std::make_unique<Observer>(this);
-  table_->AddObserver(observer_.get());
+  session_.General().AddObserver(observer_.get());
   BuildUi();
 }
 
 TF_General::~TF_General() {
-  table_->RemoveObserver(observer_.get());
-  if (g_general == this) g_general = nullptr;
+  session_.General().RemoveObserver(observer_.get());
+  session_.BeforeStoreGeneral = nullptr;
+  source_->SetDataSet(nullptr);
 }
 
 void TF_General::BuildUi() {
@@ -251,7 +238,7 @@ void TF_General::BuildUi() {
 }
 
 bool TF_General::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::FocusIn && !in_guard_ && matters::CurrentMatter().empty() && shell_ != nullptr) {
+  if (event->type() == QEvent::FocusIn && !in_guard_ && session_.CurrentMatter().empty() && shell_ != nullptr) {
     in_guard_ = true;
     shell_->OpenCommand();
     in_guard_ = false;
@@ -259,61 +246,32 @@ bool TF_General::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
-QString TF_General::CurrentMatter() const { return FromAnsi(matters::CurrentMatter()); }
+QString TF_General::CurrentMatter() const { return controls::ToQString(session_.CurrentMatter()); }
 
 void TF_General::RefreshMatterLabel() {
-  matter_->setText(table_->Active() ? FromAnsi(table_->FieldByName("matter")->AsString()) : QString());
+  matter_->setText(session_.General().Active() ? controls::ToQString(session_.General().FieldByName("matter")->AsString()) : QString());
 }
 
 void TF_General::FormShow() {
   LoadDataDirectory();
-  EnsureOpen();
-  table_->Edit();
+  session_.EnsureGeneralOpen();
+  session_.General().Edit();
   LoadStateSelector();
   RefreshMatterLabel();
   UpdateCaptionVisibility();
-  if (matters::CurrentMatter().empty() && shell_ != nullptr) shell_->OpenCommand();
+  if (session_.CurrentMatter().empty() && shell_ != nullptr) shell_->OpenCommand();
 }
 
-void TF_General::EnsureOpen() {
-  const std::string file = app::DataPath() + "General.dbf";
-  if (table_->Active() && table_->DbfFileName() == file) return;
-  table_->Close();
-  schedules::Configure(*table_, schedules::Table("general"), app::DataPath());
-  table_->Open();
-}
-
-void TF_General::ReopenTable() {
-  table_->Close();
-  schedules::Configure(*table_, schedules::Table("general"), app::DataPath());
-  table_->Open();
-}
-
-void TF_General::UpdateGeneral() {
-  if (!table_->Active()) return;
-  if (matters::CurrentMatter().empty()) {
-    table_->Cancel();
-    return;
-  }
-  if (table_->State() == dataset::TDataSetState::dsEdit || table_->State() == dataset::TDataSetState::dsInsert) {
-    table_->Post();
-  }
-}
-
-void TF_General::StoringStep(dataset::TTzDbf& ds) {
-  if (ds.FieldByName("explisted")->AsString().empty()) ds.FieldByName("explisted")->SetAsString("monthly");
+// The state selector is no bound control: its text goes into the record
+// as the record is stored.
+void TF_General::StoreState(dataset::TTzDbf& ds) {
   bool exact = true;
-  ds.FieldByName("state")->SetAsString(ToAnsi(state_->currentText(), &exact));
-  ds.FieldByName("dobypass")->SetAsString(ds.FieldByName("bypass")->AsString().empty() ? "" : "X");
-  if (ds.FieldByName("matter")->AsString().empty()) {
-    ds.Cancel();
-    throw dataset::EAbort();
-  }
+  ds.FieldByName("state")->SetAsString(controls::ToAnsi(state_->currentText(), &exact));
 }
 
 void TF_General::LoadStateSelector() {
   state_->setCurrentIndex(-1);
-  state_->setEditText(table_->Active() ? FromAnsi(table_->FieldByName("state")->AsString()) : QString());
+  state_->setEditText(session_.General().Active() ? controls::ToQString(session_.General().FieldByName("state")->AsString()) : QString());
   RefreshMatterLabel();
   UpdateCaptionVisibility();
 }
@@ -325,13 +283,13 @@ void TF_General::ClearStateSelector() {
 
 void TF_General::StatePicked(int index) {
   if (index < 0) return;
-  table_->Edit();
-  table_->FieldByName("state")->SetAsString(ToAnsi(state_->itemText(index)));
+  session_.General().Edit();
+  session_.General().FieldByName("state")->SetAsString(controls::ToAnsi(state_->itemText(index)));
 }
 
 void TF_General::UpdateCaptionVisibility() {
-  if (!table_->Active()) return;
-  ShowCustomCaption(!table_->FieldByName("bypass")->AsString().empty());
+  if (!session_.General().Active()) return;
+  ShowCustomCaption(!session_.General().FieldByName("bypass")->AsString().empty());
 }
 
 void TF_General::ToggleCaption() { ShowCustomCaption(!bypass_->isVisible()); }

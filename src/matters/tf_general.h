@@ -1,6 +1,6 @@
 // The general information screen: the caption of the statement for the
-// current matter.  Embedded in the main window for the whole run; its
-// current general record defines CurrentMatter.
+// current matter.  Embedded in the main window for the whole run, over the
+// matter session's general table, whose record in view is the current matter.
 #pragma once
 
 #include <QWidget>
@@ -8,6 +8,7 @@
 #include <string>
 
 #include "dataset/tzdbf.h"
+#include "model/matter_session.h"
 
 class QComboBox;
 class QLabel;
@@ -24,10 +25,11 @@ class MatterShell;
 
 class TF_General : public QWidget {
  public:
-  TF_General(MatterShell* shell, QWidget* parent = nullptr);
+  TF_General(model::MatterSession& session, MatterShell* shell, QWidget* parent = nullptr);
   ~TF_General() override;
 
-  dataset::TTzDbf& TzDbf1() { return *table_; }
+  model::MatterSession& Session() const { return session_; }
+  dataset::TTzDbf& TzDbf1() { return session_.General(); }
   controls::TTzDataSource* DataSource1() const { return source_; }
 
   // The matter of the record in view, including a change not yet stored.
@@ -35,11 +37,7 @@ class TF_General : public QWidget {
   // Show step: data directory, general table, edit state, Open when no matter.
   void FormShow();
   // Store the record in view, or discard it when its matter is empty.
-  void UpdateGeneral();
-  // Points the general table at DataPath + "General.dbf" and reopens it.
-  void ReopenTable();
-  // Opens the table at DataPath unless it is open already.
-  void EnsureOpen();
+  void UpdateGeneral() { session_.StoreGeneral(); }
   // The state selector shows the record's state / nothing.
   void LoadStateSelector();
   void ClearStateSelector();
@@ -50,15 +48,15 @@ class TF_General : public QWidget {
 
  private:
   void BuildUi();
-  void StoringStep(dataset::TTzDbf& ds);
+  void StoreState(dataset::TTzDbf& ds);
   void UpdateCaptionVisibility();
   void StatePicked(int index);
   void ToggleCaption();
   void ShowCustomCaption(bool on);
   void RefreshMatterLabel();
 
+  model::MatterSession& session_;
   MatterShell* shell_;
-  std::unique_ptr<dataset::TTzDbf> table_;
   controls::TTzDataSource* source_ = nullptr;
   QLabel* matter_ = nullptr;
   QComboBox* state_ = nullptr;
@@ -68,10 +66,5 @@ class TF_General : public QWidget {
   class Observer;
   std::unique_ptr<Observer> observer_;
 };
-
-// The one general information screen of the run (nullptr before it exists).
-TF_General* GeneralScreen();
-// CurrentMatter as engine text (Windows-1252); empty when no matter is current.
-std::string CurrentMatter();
 
 }  // namespace mw::matters

@@ -8,33 +8,22 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/datapath.h"
+#include "model/datapath.h"
 #include "controls/interaction.h"
-#include "dbf/datetext.h"
-#include "index/semaphore.h"
 #include "matters/datadir.h"
 #include "matters/matter_shell.h"
 #include "matters/tf_general.h"
-#include "matters/text.h"
-#include "platform/env.h"
-#include "schedules/catalogue.h"
+#include "controls/textbridge.h"
 
 namespace mw::matters {
 namespace {
 
 const char kDefaultMatterText[] = "Matter goes here";
 
-double TodayValue() {
-  platform::CalendarDate d = platform::CurrentEnv()->Today();
-  char stored[16];
-  std::snprintf(stored, sizeof stored, "%04d%02d%02d", d.year, d.month, d.day);
-  return dbf::DateToValue(dbf::DateFromStored(stored));
-}
-
 }  // namespace
 
 TF_SelectMatter::TF_SelectMatter(TF_General* general, MatterShell* shell, QWidget* parent)
-    : QDialog(parent), general_(general), shell_(shell), t_matter_(std::make_unique<dataset::TTzDbf>("T_Matter")) {
+    : QDialog(parent), general_(general), session_(general->Session()), shell_(shell) {
   setObjectName("TF_SelectMatter");
   setWindowTitle("Quorvane Marrowick - Select Matter");
   // No close box: the dialog ends through its buttons.
@@ -100,25 +89,15 @@ TF_SelectMatter::~TF_SelectMatter() = default;
 
 void TF_SelectMatter::FormShow() {
   LoadDataDirectory();
-  path_->setText(FromAnsi(app::DataPath()));
-  t_matter_->Close();
-  schedules::Configure(*t_matter_, schedules::Table("general"), app::DataPath(), true);
-  t_matter_->Open();
+  path_->setText(controls::ToQString(model::DataPath()));
+  register_.Open(model::DataPath());
   FillList();
 }
 
 void TF_SelectMatter::FillList() {
   list_->clear();
   QStringList names;
-  if (t_matter_->Active()) {
-    // One reader registration for the whole walk: the list is read as one
-    // consistent whole, and the steps do not each register and leave again
-    // (a writer elsewhere waits for the walk, a moment).
-    const index::ReadRegistration walk(t_matter_->WorkArea());
-    for (t_matter_->First(); !t_matter_->Eof(); t_matter_->Next()) {
-      names << FromAnsi(t_matter_->FieldByName("matter")->AsString());
-    }
-  }
+  for (const std::string& name : register_.Names()) names << controls::ToQString(name);
   list_->addItems(names);
   list_->setCurrentRow(-1);
   list_->clearSelection();
@@ -130,7 +109,7 @@ QString TF_SelectMatter::Selected() const {
 }
 
 void TF_SelectMatter::Finish() {
-  t_matter_->Close();
+  register_.Close();
   accept();
 }
 
@@ -141,18 +120,15 @@ void TF_SelectMatter::ListDoubleClicked(QListWidgetItem*) {
 void TF_SelectMatter::OpenClick() {
   const QString name = Selected();
   if (!name.isEmpty()) {
-    general_->ReopenTable();
-    schedules::FindMatter(general_->TzDbf1(), ToAnsi(name));
-    general_->TzDbf1().Edit();
+    session_.OpenMatter(controls::ToAnsi(name));
     general_->LoadStateSelector();
   }
   Finish();
 }
 
 void TF_SelectMatter::BitBtn1Click() {
-  general_->UpdateGeneral();
-  general_->EnsureOpen();
-  dataset::TTzDbf& table = general_->TzDbf1();
+  session_.StoreGeneral();
+  session_.EnsureGeneralOpen();
   std::string name;
   for (;;) {
     QString answer = controls::UI().Prompt("New Matter Input", "Enter the new matter", kDefaultMatterText);
@@ -161,67 +137,37 @@ void TF_SelectMatter::BitBtn1Click() {
       continue;
     }
     if (answer == kDefaultMatterText) {
-      table.First();
+      session_.GoToFirstMatter();
       general_->LoadStateSelector();
       return Finish();
     }
     bool exact = true;
-    name = ToAnsi(answer, &exact);
+    name = controls::ToAnsi(answer, &exact);
     if (exact) break;
     controls::UI().Message("The matter name holds a character that cannot be stored; please type it again.");
   }
-  if (schedules::FindMatter(table, name)) {
+  if (session_.FindExisting(name)) {
     controls::UI().Message("Dupe Matter is not allowed");
-    table.Edit();
+    session_.EditCurrent();
     general_->LoadStateSelector();
     return Finish();
   }
-  general_->ReopenTable();
-  if (!ReuseDeletedRecord(name)) {
-    table.Insert();
-    table.FieldByName("matter")->SetAsString(schedules::MatterKey(name));
-  }
-  table.FieldByName("adate")->SetAsDateTime(TodayValue());
-  table.FieldByName("asofdate")->SetAsDateTime(TodayValue());
+  session_.CreateMatter(name);
   general_->ClearStateSelector();
   Finish();
-}
-
-bool TF_SelectMatter::ReuseDeletedRecord(const std::string& name) {
-  // The unique matter tag still holds the key of a deleted matter of this
-  // name, so a new record of that name would never be listed or found.  The
-  // deleted record is taken back instead, emptied as a new one would be.
-  dataset::TTzDbf& table = general_->TzDbf1();
-  table.SetHideDeletedRecs(false);
-  bool reuse = schedules::FindMatter(table, name) && table.Deleted();
-  if (reuse) table.Restore();
-  table.SetHideDeletedRecs(true);
-  if (!reuse) return false;
-  schedules::FindMatter(table, name);
-  table.Edit();
-  for (int i = 0; i < table.FieldCount(); ++i) {
-    dataset::TTzField* f = table.Fields(i);
-    if (f->FieldName() != "MATTER") f->Clear();
-  }
-  return true;
 }
 
 void TF_SelectMatter::DeleteClick() {
   const QString name = Selected();
   if (!name.isEmpty() && controls::UI().Confirm("Are you sure that you want to delete " + name)) {
-    general_->ReopenTable();
-    dataset::TTzDbf& table = general_->TzDbf1();
-    if (schedules::FindMatter(table, ToAnsi(name))) {
-      table.Edit();
-      table.Delete();
-    }
+    session_.DeleteMatter(controls::ToAnsi(name));
     general_->LoadStateSelector();
   }
   Finish();
 }
 
 void TF_SelectMatter::QuitClick() {
-  t_matter_->Close();
+  register_.Close();
   reject();
   shell_->QuitProgram();
 }
@@ -230,9 +176,7 @@ void TF_SelectMatter::PathClick() {
   QString chosen;
   if (!ChangeDataDirectory(&chosen)) return;
   path_->setText(chosen);
-  t_matter_->Close();
-  schedules::Configure(*t_matter_, schedules::Table("general"), app::DataPath(), true);
-  t_matter_->Open();
+  register_.Open(model::DataPath());
   FillList();
 }
 

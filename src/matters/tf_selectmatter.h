@@ -5,13 +5,17 @@
 #include <QDialog>
 #include <memory>
 
-#include "dataset/tzdbf.h"
+#include "model/matter_register.h"
 
 class QLabel;
 class QListWidget;
 class QListWidgetItem;
 class QPushButton;
 class QToolButton;
+
+namespace mw::model {
+class MatterSession;
+}
 
 namespace mw::matters {
 
@@ -40,13 +44,11 @@ class TF_SelectMatter : public QDialog {
   void Finish();
   void ListDoubleClicked(QListWidgetItem* item);
   QString Selected() const;
-  // A deleted general record stored under name, recalled for a new matter of
-  // that name; false when there is none.
-  bool ReuseDeletedRecord(const std::string& name);
 
   TF_General* general_;
+  model::MatterSession& session_;
   MatterShell* shell_;
-  std::unique_ptr<dataset::TTzDbf> t_matter_;
+  model::MatterRegister register_;
   QLabel* path_ = nullptr;
   QListWidget* list_ = nullptr;
 };

@@ -4,16 +4,15 @@
 #include <QFileInfo>
 #include <QProgressDialog>
 
-#include "app/datapath.h"
 #include "controls/interaction.h"
 #include "dataset/tzdbf.h"
-#include "matters/datadir.h"
-#include "matters/tf_general.h"
+#include "model/catalogue.h"
+#include "model/datapath.h"
+#include "model/matter_session.h"
 #include "platform/codepage.h"
 #include "platform/env.h"
 #include "printing/statement_print.h"
 #include "report/reportui.h"
-#include "schedules/catalogue.h"
 
 namespace mw::printing {
 namespace {
@@ -27,35 +26,34 @@ class InteractionReportUi : public report::WidgetReportUi {
 
 }  // namespace
 
-void Print1Click(QWidget*) {
-  matters::TF_General* general = matters::GeneralScreen();
-  if (general == nullptr) return;
+void Print1Click(QWidget*, model::MatterSession& session) {
   InteractionReportUi ui;
   PrintRequest request;
-  request.general = &general->TzDbf1();
-  request.matter = matters::CurrentMatter();
-  request.data_path = app::DataPath();
+  request.general = &session.General();
+  request.matter = session.CurrentMatter();
+  request.data_path = model::DataPath();
   request.program_dir = platform::CurrentEnv()->ProgramDir();
   request.ui = &ui;
   PrintStatement(request);
 }
 
 int PrintMatterToPdf(const std::string& matter_utf8, const QString& pdf_file, QString* error) {
-  matters::LoadDataDirectory();
+  std::string load_error;
+  if (!model::LoadDataDirectory(&load_error)) controls::UI().Message(QString::fromStdString(load_error));
   bool exact = true;
   const std::string matter = platform::Utf8ToAnsi(matter_utf8, &exact);
-  dataset::TTzDbf general("TzDbf1");
-  schedules::Configure(general, schedules::Table("general"), app::DataPath());
-  general.Open();
-  if (!exact || !schedules::FindMatter(general, matter) || general.Deleted()) {
+  model::MatterSession session;
+  session.ReopenGeneral();
+  dataset::TTzDbf& general = session.General();
+  if (!exact || !model::FindMatter(general, matter) || general.Deleted()) {
     *error = "no matter named \"" + QString::fromStdString(matter_utf8) + "\" in " +
-             QString::fromStdString(app::DataPath());
+             QString::fromStdString(model::DataPath());
     return 1;
   }
   PrintRequest request;
   request.general = &general;
-  request.matter = general.FieldByName("matter")->AsString();
-  request.data_path = app::DataPath();
+  request.matter = session.CurrentMatter();
+  request.data_path = model::DataPath();
   request.program_dir = platform::CurrentEnv()->ProgramDir();
   request.interactive = false;
   request.pdf_file = pdf_file;

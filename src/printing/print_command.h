@@ -7,11 +7,15 @@
 
 class QWidget;
 
+namespace mw::model {
+class MatterSession;
+}
+
 namespace mw::printing {
 
-// Runs the print for the general information screen's current matter (the
-// caller has run the guard and UpdateGeneral); a failure ends it quietly.
-void Print1Click(QWidget* parent);
+// Runs the print for the session's current matter (the caller has run the
+// guard and stored the general record); a failure ends it quietly.
+void Print1Click(QWidget* parent, model::MatterSession& session);
 
 // Prints the statement of the named matter to pdf_file.  0 on success, else
 // a non-zero status with *error saying why.

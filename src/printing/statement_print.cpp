@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <map>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -10,28 +9,14 @@
 #include "dataset/tzdbf.h"
 #include "dbf/datetext.h"
 #include "index/private_index.h"
+#include "model/matter_ops.h"
+#include "model/statement_tables.h"
 #include "printing/tableconnection.h"
 #include "report/reportengine.h"
 #include "report/reportui.h"
-#include "schedules/catalogue.h"
-#include "schedules/positioning.h"
-#include "schedules/tf_assets.h"
-#include "schedules/tf_liabilities.h"
-#include "schedules/tf_summary.h"
 
 namespace mw::printing {
 namespace {
-
-struct PrintViews {
-  dataset::TTzDbf family{"T_PFamily"};
-  dataset::TTzDbf expenses{"T_PExpenses"};
-  dataset::TTzDbf income{"T_PIncome"};
-};
-
-PrintViews& Views() {
-  static PrintViews views;
-  return views;
-}
 
 // The schedule tables of the statement and the connections they feed, in
 // the order they are opened: assets, liabilities, transfers and support.
@@ -52,11 +37,6 @@ constexpr Connected kSchedules[] = {
     {"support", "DataSetSupport"},
 };
 
-const char* const kIncomeFields[] = {"salary",     "bonus",      "partnershi", "dividends",  "dividendnt",
-                                     "realestate", "trust",      "pension",    "awards",     "bequests",
-                                     "oincome",    "ltcapgns",   "depreciati", "stock",      "emphousamt",
-                                     "emphousss",  "emphousdis", "emphouspa",  "emphousoth"};
-
 const char* const kMarks[] = {"r_sep",    "r_div",    "r_cust1",  "r_cust2",  "r_cust3",  "r_cust4",  "r_occ1",
                               "r_occ2",   "r_occ3",   "r_occ4",   "r_depwm1", "r_depwm2", "r_depwm3", "r_depwm4",
                               "r_pymts1", "r_pymts2", "r_pymts3", "r_dpr1",   "r_dpr2",   "r_dpr3",   "r_dpr4",
@@ -68,23 +48,7 @@ std::string Text(dataset::TTzDbf& ds, const char* field) {
   return ds.FieldByName(field)->AsString();
 }
 
-// Finds the matter's record by key, adding an empty one with only matter.
-void FindOrAdd(dataset::TTzDbf& ds, const std::string& matter) {
-  if (schedules::FindMatter(ds, matter)) return;
-  ds.Insert();
-  ds.FieldByName("matter")->SetAsString(schedules::MatterKey(matter));
-  ds.Post();
-  schedules::FindMatter(ds, matter);
-}
-
 }  // namespace
-
-double TotalIncome(dataset::TTzDbf& income) {
-  double total = 0;
-  if (!income.Active() || income.IsEmpty()) return total;
-  for (const char* f : kIncomeFields) total += income.FieldByName(f)->AsFloat();
-  return total;
-}
 
 QString FormatAmount(double value, QChar decimal_point, QChar thousands_separator) {
   const bool negative = value < 0;
@@ -136,12 +100,6 @@ void SetMarks(report::ReportEngine& engine, dataset::TTzDbf& general, dataset::T
   mark_if(s("dayof") == "month", "r_wm6");
 }
 
-void ClosePrintViews() {
-  Views().family.Close();
-  Views().expenses.Close();
-  Views().income.Close();
-}
-
 PrintResult PrintStatement(const PrintRequest& request) {
   PrintResult result;
   using Clock = std::chrono::steady_clock;
@@ -149,63 +107,37 @@ PrintResult PrintStatement(const PrintRequest& request) {
     return std::chrono::duration<double, std::milli>(Clock::now() - from).count();
   };
   const Clock::time_point start = Clock::now();
-  PrintViews& v = Views();
   const std::string& matter = request.matter;
-  std::vector<dataset::TTzDbf*> opened;
   std::vector<std::unique_ptr<TableConnection>> connections;
   // The file that orders the expenses for this print alone, in a private
   // directory; it outlives the tables, which are closed before it goes.
   std::unique_ptr<index::PrivateIndexFile> temp_order;
-  // Invisible instances of the assets, liabilities and summary screens hold
-  // the schedule tables for the time of the print.
-  std::unique_ptr<schedules::TF_Assets> assets;
-  std::unique_ptr<schedules::TF_Liabilities> liabilities;
-  std::unique_ptr<schedules::TF_Summary> summary;
+  model::StatementTables tables(request.data_path, matter);
   report::ReportEngine engine;
   try {
     // 3. Family, found by key; an empty record is added when there is none.
-    schedules::OpenFor(v.family, schedules::Table("family"), request.data_path);
-    FindOrAdd(v.family, matter);
+    dataset::TTzDbf& family = tables.OpenFamily();
     // 4. Expenses of the matter, ordered by category and item.
-    schedules::OpenFor(v.expenses, schedules::Table("expenses"), request.data_path);
-    schedules::InstallMatterFilter(v.expenses, [matter] { return matter; });
+    dataset::TTzDbf& expenses = tables.OpenExpenses();
     const Clock::time_point index_start = Clock::now();
     temp_order = std::make_unique<index::PrivateIndexFile>(request.data_path);
     if (temp_order->Name().empty()) throw std::runtime_error("no directory for the print's temporary index");
-    v.expenses.IndexOnOne("etype + expense", temp_order->Name());
+    expenses.IndexOnOne("etype + expense", temp_order->Name());
     result.timing.temp_index_ms = ms(index_start);
     // 5. Income, and the total income of its record.
-    schedules::OpenFor(v.income, schedules::Table("income"), request.data_path);
-    FindOrAdd(v.income, matter);
-    const double total_income = TotalIncome(v.income);
+    dataset::TTzDbf& income = tables.OpenIncome();
+    const double total_income = tables.TotalIncome();
     // 6-8. The schedules, each under the matter filter; nothing is inserted.
-    const schedules::MatterSource current = [matter] { return matter; };
-    assets = std::make_unique<schedules::TF_Assets>(nullptr, current);
-    liabilities = std::make_unique<schedules::TF_Liabilities>(nullptr, current);
-    summary = std::make_unique<schedules::TF_Summary>(nullptr, current);
-    std::map<std::string, dataset::TTzDbf*> held;
-    auto collect = [&held](const std::vector<dataset::TTzDbf*>& tables, const std::vector<std::string>& keys) {
-      for (size_t i = 0; i < tables.size() && i < keys.size(); ++i) held[keys[i]] = tables[i];
-    };
-    collect(assets->Tables(), assets->TableKeys());
-    collect(liabilities->Tables(), liabilities->TableKeys());
-    collect(summary->Tables(), summary->TableKeys());
     dataset::TTzDbf* support = nullptr;
     for (const Connected& c : kSchedules) {
-      auto it = held.find(c.key);
-      if (it == held.end()) continue;
-      dataset::TTzDbf* ds = it->second;
-      schedules::Configure(*ds, schedules::Table(c.key), request.data_path, true);
-      ds->Open();
-      schedules::InstallMatterFilter(*ds, current);
-      if (std::string(c.key) == "support") support = ds;
-      connections.push_back(std::make_unique<TableConnection>(c.connection, ds));
-      opened.push_back(ds);
+      dataset::TTzDbf& ds = tables.OpenSchedule(c.key);
+      if (std::string(c.key) == "support") support = &ds;
+      connections.push_back(std::make_unique<TableConnection>(c.connection, &ds));
     }
     connections.push_back(std::make_unique<TableConnection>("DataSetConnection1", request.general));
-    connections.push_back(std::make_unique<TableConnection>("DataSetConnection2", &v.family));
-    connections.push_back(std::make_unique<TableConnection>("DataSetConnection3", &v.expenses));
-    connections.push_back(std::make_unique<TableConnection>("DataSetConnection4", &v.income));
+    connections.push_back(std::make_unique<TableConnection>("DataSetConnection2", &family));
+    connections.push_back(std::make_unique<TableConnection>("DataSetConnection3", &expenses));
+    connections.push_back(std::make_unique<TableConnection>("DataSetConnection4", &income));
     for (auto& c : connections) engine.AddConnection(c.get());
 
     // 9-14. The report.
@@ -213,7 +145,7 @@ PrintResult PrintStatement(const PrintRequest& request) {
     engine.Open();
     const dbf::DateSettings& regional = dbf::CurrentDateSettings();
     engine.SetNumberFormat({QChar(regional.decimal_point), QChar(regional.thousands_separator)});
-    SetMarks(engine, *request.general, v.family, support);
+    SetMarks(engine, *request.general, family, support);
     engine.SetParameter("r_totincome",
                         FormatAmount(total_income, QChar(regional.decimal_point), QChar(regional.thousands_separator)));
     if (request.ui != nullptr) engine.SetUi(request.ui);
@@ -237,11 +169,7 @@ PrintResult PrintStatement(const PrintRequest& request) {
   // 14-15. Everything is closed again, whatever happened.
   engine.Close();
   engine.ClearConnections();
-  for (dataset::TTzDbf* ds : opened) ds->Close();
-  assets.reset();
-  liabilities.reset();
-  summary.reset();
-  ClosePrintViews();
+  tables.Close();
   return result;
 }
 

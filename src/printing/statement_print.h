@@ -6,6 +6,8 @@
 #include <QString>
 #include <string>
 
+#include "model/matter_ops.h"
+
 namespace mw::dataset {
 class TTzDbf;
 }
@@ -17,7 +19,7 @@ class ReportUi;
 namespace mw::printing {
 
 struct PrintRequest {
-  dataset::TTzDbf* general = nullptr;  // the general information screen's table, on the matter
+  dataset::TTzDbf* general = nullptr;  // the general table of the matter session, on the matter
   std::string matter;                  // CurrentMatter (engine text)
   std::string data_path;
   std::string program_dir;             // where Reports/Marrowick.mrp is
@@ -47,17 +49,13 @@ struct PrintResult {
 // caller's).  Any failure ends the print quietly with everything closed.
 PrintResult PrintStatement(const PrintRequest& request);
 
-// The total income of an income record: nineteen fields, deductions not
-// subtracted; "#,##0.00" with the given separators.
-double TotalIncome(dataset::TTzDbf& income);
+// The total income of an income record (the matter layer's figure).
+using model::TotalIncome;
+// "#,##0.00" with the given separators.
 QString FormatAmount(double value, QChar decimal_point, QChar thousands_separator);
 
 // Sets every mark parameter empty, then "X" where its field says so.
 void SetMarks(report::ReportEngine& engine, dataset::TTzDbf& general, dataset::TTzDbf& family,
               dataset::TTzDbf* support);
-
-// The print's own views of the family, expenses and income tables, which
-// live as long as the program (the next print reopens them).
-void ClosePrintViews();
 
 }  // namespace mw::printing

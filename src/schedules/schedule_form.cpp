@@ -13,7 +13,8 @@
 
 #include "controls/interaction.h"
 #include "dataset/tzdbf.h"
-#include "matters/text.h"
+#include "model/matter_session.h"
+#include "controls/textbridge.h"
 #include "schedules/schedule_panel.h"
 
 namespace mw::schedules {
@@ -73,16 +74,16 @@ QPushButton* MakeCloseButton(QDialog* dialog) {
   return close;
 }
 
-TScheduleForm::TScheduleForm(const std::vector<ScheduleDef>& schedules, const QString& caption_prefix,
-                             MatterSource matter, QWidget* parent)
-    : QDialog(parent), caption_prefix_(caption_prefix), matter_(std::move(matter)) {
+TScheduleForm::TScheduleForm(const std::vector<model::ScheduleDef>& schedules, const QString& caption_prefix,
+                             model::MatterSession& session, QWidget* parent)
+    : QDialog(parent), caption_prefix_(caption_prefix), session_(session) {
   BuildUi(schedules);
   connect(qApp, &QApplication::focusChanged, this, &TScheduleForm::FocusChanged);
 }
 
 TScheduleForm::~TScheduleForm() = default;
 
-void TScheduleForm::BuildUi(const std::vector<ScheduleDef>& schedules) {
+void TScheduleForm::BuildUi(const std::vector<model::ScheduleDef>& schedules) {
   list_ = new QListWidget(this);
   list_->setObjectName("ScheduleList");
   list_->setFixedWidth(kIndexWidth);
@@ -93,7 +94,7 @@ void TScheduleForm::BuildUi(const std::vector<ScheduleDef>& schedules) {
   auto* column = new QWidget;
   column->setObjectName("ScheduleColumn");
   auto* column_layout = new QVBoxLayout(column);
-  for (const ScheduleDef& def : schedules) {
+  for (const model::ScheduleDef& def : schedules) {
     QWidget* anchor = nullptr;
     if (!def.heading.empty()) {
       const QString heading = QString::fromStdString(def.heading);
@@ -105,7 +106,7 @@ void TScheduleForm::BuildUi(const std::vector<ScheduleDef>& schedules) {
       item->setFont(f);
       item->setFlags(Qt::ItemIsEnabled);  // a heading is not a place to go to
     }
-    auto* panel = new TSchedulePanel(def, matter_, column);
+    auto* panel = new TSchedulePanel(def, session_, column);
     column_layout->addWidget(panel);
     panels_.push_back(panel);
     anchors_.push_back(anchor != nullptr ? anchor : panel);
@@ -154,15 +155,15 @@ TSchedulePanel* TScheduleForm::Schedule(std::string_view key_or_component) const
   return nullptr;
 }
 
-void TScheduleForm::PositionTables(const std::string& data_path) {
+void TScheduleForm::PositionTables() {
   for (size_t i = 0; i < panels_.size(); ++i) {
-    panels_[i]->Position(data_path, static_cast<int>(i) == first_record_schedule_);
+    panels_[i]->Position(static_cast<int>(i) == first_record_schedule_);
   }
 }
 
 void TScheduleForm::FormShow() {
   scroll_->verticalScrollBar()->setValue(0);
-  setWindowTitle(caption_prefix_ + matters::FromAnsi(matter_()));
+  setWindowTitle(caption_prefix_ + controls::ToQString(session_.CurrentMatter()));
   if (!panels_.empty() && !panels_.front()->Boxes().empty()) panels_.front()->Boxes().front()->setFocus();
 }
 

@@ -2,10 +2,9 @@
 // scrolling column, an index of the schedules beside it to jump to any of
 // them, the status text and a close button.
 //
-// Created alone, the screen holds its tables closed: printing uses such an
-// instance, setting each table's file, opening it and filtering it itself.
-// The Forms command positions every table on the current matter first
-// (PositionTables), shows the screen, and closes it with FormClose.
+// Created alone, the screen holds its tables closed.  The Forms command
+// positions every table on the current matter first (PositionTables), shows
+// the screen, and closes it with FormClose.
 #pragma once
 
 #include <QDialog>
@@ -14,8 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "schedules/catalogue_schedules.h"
-#include "schedules/positioning.h"
+#include "model/catalogue_schedules.h"
 
 class QLabel;
 class QListWidget;
@@ -24,6 +22,10 @@ class QScrollArea;
 
 namespace mw::dataset {
 class TTzDbf;
+}
+
+namespace mw::model {
+class MatterSession;
 }
 
 namespace mw::schedules {
@@ -47,7 +49,7 @@ class TScheduleForm : public QDialog {
 
   // Opening for the Forms command: each table in schedule order on the
   // current matter.
-  void PositionTables(const std::string& data_path);
+  void PositionTables();
   // Show step: the schedules scrolled to the top, the caption.
   void FormShow();
   // Close step: posts each pending table in schedule order (post checks
@@ -60,8 +62,8 @@ class TScheduleForm : public QDialog {
   QListWidget* ScheduleList() const { return list_; }
 
  protected:
-  TScheduleForm(const std::vector<ScheduleDef>& schedules, const QString& caption_prefix, MatterSource matter,
-                QWidget* parent);
+  TScheduleForm(const std::vector<model::ScheduleDef>& schedules, const QString& caption_prefix,
+                model::MatterSession& session, QWidget* parent);
   // The schedule moved to its first record at opening; -1 for none.
   int first_record_schedule_ = -1;
 
@@ -69,13 +71,13 @@ class TScheduleForm : public QDialog {
   void done(int result) override;
 
  private:
-  void BuildUi(const std::vector<ScheduleDef>& schedules);
+  void BuildUi(const std::vector<model::ScheduleDef>& schedules);
   bool StoreAll();
   void ListRowChanged(int row);
   void FocusChanged(QWidget* old, QWidget* now);
 
   QString caption_prefix_;
-  MatterSource matter_;
+  model::MatterSession& session_;
   std::vector<TSchedulePanel*> panels_;
   std::vector<QWidget*> anchors_;  // per schedule: the widget at the top when it is shown
   std::vector<int> list_rows_;     // per schedule: its row in the index
@@ -95,9 +97,9 @@ QPushButton* MakeCloseButton(QDialog* dialog);
 // A Forms command's run: create the screen, position its tables, show it
 // modally, close it.
 template <typename Screen>
-void RunScheduleScreen(QWidget* parent, const std::string& data_path) {
-  auto screen = std::make_unique<Screen>(parent);
-  screen->PositionTables(data_path);
+void RunScheduleScreen(QWidget* parent, model::MatterSession& session) {
+  auto screen = std::make_unique<Screen>(session, parent);
+  screen->PositionTables();
   screen->FormShow();
   ShowScreenModal(screen.get());
   screen->FormClose();

@@ -14,6 +14,7 @@
 #include "controls/tzedit.h"
 #include "controls/tzmemo.h"
 #include "dataset/tzdbf.h"
+#include "model/matter_session.h"
 
 namespace mw::schedules {
 namespace {
@@ -32,26 +33,27 @@ bool Editing(const dataset::TTzDbf& ds) {
 
 }  // namespace
 
-TSchedulePanel::TSchedulePanel(const ScheduleDef& def, MatterSource matter, QWidget* parent)
+TSchedulePanel::TSchedulePanel(const model::ScheduleDef& def, model::MatterSession& session, QWidget* parent)
     : QGroupBox(parent),
       def_(def),
-      table_def_(schedules::Table(def.table)),
-      matter_(std::move(matter)),
-      table_(std::make_unique<dataset::TTzDbf>(table_def_.component)) {
+      table_def_(model::Table(def.table)),
+      session_(session),
+      table_(&session.Table(def.table)) {
   setObjectName(QString::fromStdString(table_def_.component));
   source_ = new controls::TTzDataSource(this);
   source_->setObjectName(QString::fromStdString(table_def_.component) + "Source");
-  source_->SetDataSet(table_.get());
+  source_->SetDataSet(table_);
   source_->OnStateChange = [this](controls::TTzDataSource&) { RefreshLater(); };
   source_->OnDataChange = [this](controls::TTzDataSource&, dataset::TTzField* field) {
     if (field == nullptr) RefreshLater();
   };
-  table_->AfterInsert = [this](dataset::TTzDbf& ds) { AfterInsert(ds); };
-  table_->BeforePost = [this](dataset::TTzDbf& ds) { BeforePost(ds); };
   BuildUi();
 }
 
-TSchedulePanel::~TSchedulePanel() { CloseTable(); }
+TSchedulePanel::~TSchedulePanel() {
+  CloseTable();
+  source_->SetDataSet(nullptr);
+}
 
 void TSchedulePanel::BuildUi() {
   caption_ = new QLabel(QString::fromStdString(def_.caption), this);
@@ -84,7 +86,7 @@ void TSchedulePanel::BuildUi() {
   grid->setColumnStretch(2, 1);
   int row = 0;
   QWidget* previous = nullptr;
-  for (const ScheduleField& f : def_.fields) {
+  for (const model::ScheduleField& f : def_.fields) {
     QWidget* box = MakeBox(f);
     auto* label = new QLabel(QString::fromStdString(f.label), this);
     label->setObjectName(QString::fromStdString(f.field) + "Label");
@@ -101,10 +103,10 @@ void TSchedulePanel::BuildUi() {
   layout->addLayout(grid);
 }
 
-QWidget* TSchedulePanel::MakeBox(const ScheduleField& f) {
+QWidget* TSchedulePanel::MakeBox(const model::ScheduleField& f) {
   const QString name = QString::fromStdString(f.field);
   int width = 0;
-  const char type = FieldType(table_def_, f.field, &width);
+  const char type = model::FieldType(table_def_, f.field, &width);
   if (type == 'M') {
     auto* memo = new controls::TTzMemo(this);
     memo->setObjectName(name);
@@ -152,16 +154,7 @@ QString TSchedulePanel::BoxText(std::string_view field) const {
   return {};
 }
 
-void TSchedulePanel::Position(const std::string& data_path, bool first_record) {
-  OpenFor(*table_, table_def_, data_path);
-  InstallMatterFilter(*table_, matter_);
-  if (first_record) table_->First();
-  if (table_->GetFilteredCount() == 0) {
-    table_->Insert();
-  } else {
-    table_->Edit();
-  }
-}
+void TSchedulePanel::Position(bool first_record) { session_.PositionFiltered(def_.table, first_record); }
 
 bool TSchedulePanel::StorePending() {
   if (!table_->Active() || !Editing(*table_)) return true;
@@ -170,17 +163,6 @@ bool TSchedulePanel::StorePending() {
 }
 
 void TSchedulePanel::CloseTable() { table_->Close(); }
-
-void TSchedulePanel::AfterInsert(dataset::TTzDbf& ds) { ds.FieldByName("matter")->SetAsString(MatterKey(matter_())); }
-
-void TSchedulePanel::BeforePost(dataset::TTzDbf& ds) {
-  // The first record of a matter is stored as it is; a further one only
-  // with its identifying box filled in.
-  if (ds.GetFilteredCount() > 0 && BoxText(def_.ident).isEmpty()) {
-    ds.Cancel();
-    throw dataset::EAbort();
-  }
-}
 
 // A pending record is stored (or abandoned by the post check) before the
 // view moves; false when an error keeps it pending.

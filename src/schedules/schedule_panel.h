@@ -2,11 +2,10 @@
 // input order, and buttons for the previous, next, new ("+") and deleted
 // ("-") record of the current matter.
 //
-// The panel's table is the screen's dataset object of that schedule (named
-// after the component, e.g. "t_cash"), and the panel carries the two
-// handlers every schedule has: <component>AfterInsert writes the matter key
-// into a new record, <component>BeforePost abandons a further record whose
-// identifying box is empty.
+// The panel's table is the matter session's dataset of that schedule (named
+// after the component, e.g. "t_cash"), which carries the two rules every
+// schedule has: a new record gets the matter key, and a further record whose
+// identifying box is empty is abandoned.
 #pragma once
 
 #include <QGroupBox>
@@ -15,9 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include "schedules/catalogue.h"
-#include "schedules/catalogue_schedules.h"
-#include "schedules/positioning.h"
+#include "model/catalogue.h"
+#include "model/catalogue_schedules.h"
 
 class QLabel;
 class QToolButton;
@@ -30,15 +28,19 @@ namespace mw::controls {
 class TTzDataSource;
 }
 
+namespace mw::model {
+class MatterSession;
+}
+
 namespace mw::schedules {
 
 class TSchedulePanel : public QGroupBox {
  public:
-  TSchedulePanel(const ScheduleDef& def, MatterSource matter, QWidget* parent = nullptr);
+  TSchedulePanel(const model::ScheduleDef& def, model::MatterSession& session, QWidget* parent = nullptr);
   ~TSchedulePanel() override;
 
-  const ScheduleDef& Def() const { return def_; }
-  const TableDef& Catalogued() const { return table_def_; }
+  const model::ScheduleDef& Def() const { return def_; }
+  const model::TableDef& Catalogued() const { return table_def_; }
   dataset::TTzDbf& Table() const { return *table_; }
   controls::TTzDataSource* Source() const { return source_; }
 
@@ -50,19 +52,13 @@ class TSchedulePanel : public QGroupBox {
   const std::vector<QWidget*>& Boxes() const { return boxes_; }
   QLabel* CaptionLabel() const { return caption_; }
 
-  // Opening for the screen: points the table at data_path + its file,
-  // opens it, installs MatterFilter; first_record moves to the matter's
-  // first record; then inserts a record when the matter has none, else
-  // puts the record in view into edit state.
-  void Position(const std::string& data_path, bool first_record = false);
+  // Opening for the screen: the table opened on the current matter's
+  // records (MatterSession::PositionFiltered).
+  void Position(bool first_record = false);
   // Posts a pending insert or edit; the post check applies and an
   // abandoned post is silent.  False when an error left it pending.
   bool StorePending();
   void CloseTable();
-
-  // The schedule's handlers.
-  void AfterInsert(dataset::TTzDbf& ds);
-  void BeforePost(dataset::TTzDbf& ds);
 
   // The navigation buttons.
   void PriorClick();
@@ -72,16 +68,16 @@ class TSchedulePanel : public QGroupBox {
 
  private:
   void BuildUi();
-  QWidget* MakeBox(const ScheduleField& field);
+  QWidget* MakeBox(const model::ScheduleField& field);
   QToolButton* MakeButton(const char* name, const char* text, const char* hint, void (TSchedulePanel::*handler)());
   bool Settle();
   void RefreshLater();
   void RefreshCount();
 
-  const ScheduleDef& def_;
-  const TableDef& table_def_;
-  MatterSource matter_;
-  std::unique_ptr<dataset::TTzDbf> table_;
+  const model::ScheduleDef& def_;
+  const model::TableDef& table_def_;
+  model::MatterSession& session_;
+  dataset::TTzDbf* table_;
   controls::TTzDataSource* source_ = nullptr;
   QLabel* caption_ = nullptr;
   QLabel* count_ = nullptr;

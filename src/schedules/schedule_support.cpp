@@ -8,8 +8,8 @@
 #include "controls/tzedit.h"
 #include "controls/tzmemo.h"
 #include "controls/tzradiogroup.h"
-#include "schedules/catalogue.h"
-#include "schedules/catalogue_schedules.h"
+#include "model/catalogue.h"
+#include "model/catalogue_schedules.h"
 
 namespace mw::schedules {
 namespace {
@@ -101,7 +101,7 @@ QWidget* MakeEdit(const Part& part, controls::TTzDataSource* source, QWidget* pa
   edit->SetDataSource(source);
   edit->SetDataField(part.field);
   int width = 0;
-  FieldType(Table("support"), part.field, &width);
+  model::FieldType(model::Table("support"), part.field, &width);
   const int chars = part.kind == Part::kNumber ? width + 2 : width + 1;
   edit->setFixedWidth(edit->fontMetrics().averageCharWidth() * chars + 14);
   return edit;

@@ -14,6 +14,7 @@
 #include "controls/tzmemo.h"
 #include "controls/tzradiogroup.h"
 #include "dataset/tzdbf.h"
+#include "model/matter_session.h"
 
 namespace mw::schedules {
 
@@ -21,19 +22,9 @@ using dataset::TDataSetState;
 
 TScheduleScreen::TScheduleScreen(QWidget* parent) : QDialog(parent) {}
 
-void PostPending(dataset::TTzDbf& table) {
-  if (!table.Active()) return;
-  if (table.State() != TDataSetState::dsEdit && table.State() != TDataSetState::dsInsert) return;
-  try {
-    table.Post();
-  } catch (const dataset::EAbort&) {
-    // The screen's post check dropped the record: nothing to store.
-  }
-}
-
 void TScheduleScreen::FormClose() {
   if (closed_) return;
-  for (dataset::TTzDbf* t : tables_) PostPending(*t);
+  for (dataset::TTzDbf* t : tables_) model::PostPending(*t);
   for (dataset::TTzDbf* t : tables_) t->Close();
   closed_ = true;
 }
@@ -43,16 +34,17 @@ void TScheduleScreen::done(int result) {
   QDialog::done(result);
 }
 
-TOneTableScreen::TOneTableScreen(const char* form_name, const QString& caption, const char* table_object,
-                                 QWidget* parent)
+TOneTableScreen::TOneTableScreen(const char* form_name, const QString& caption, const char* table_key,
+                                 model::MatterSession& session, QWidget* parent)
     : TScheduleScreen(parent),
-      table_(std::make_unique<dataset::TTzDbf>(table_object)),
+      session_(session),
+      table_(&session.Table(table_key)),
       source_(new controls::TTzDataSource(this)) {
   setObjectName(form_name);
   setWindowTitle(caption);
   source_->setObjectName("DataSource1");
-  source_->SetDataSet(table_.get());
-  AddTable(table_.get());
+  source_->SetDataSet(table_);
+  AddTable(table_);
 }
 
 TOneTableScreen::~TOneTableScreen() { source_->SetDataSet(nullptr); }

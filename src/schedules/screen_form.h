@@ -17,6 +17,10 @@ namespace mw::dataset {
 class TTzDbf;
 }
 
+namespace mw::model {
+class MatterSession;
+}
+
 namespace mw::controls {
 class TTzCheckBox;
 class TTzDataSource;
@@ -51,11 +55,12 @@ class TScheduleScreen : public QDialog {
   bool closed_ = false;
 };
 
-// A screen over one table of the current matter: its dataset object and the
-// data source that the screen's controls share.
+// A screen over one table of the current matter: the session's dataset of
+// the table and the data source that the screen's controls share.
 class TOneTableScreen : public TScheduleScreen {
  public:
-  TOneTableScreen(const char* form_name, const QString& caption, const char* table_object, QWidget* parent);
+  TOneTableScreen(const char* form_name, const QString& caption, const char* table_key,
+                  model::MatterSession& session, QWidget* parent);
   ~TOneTableScreen() override;
 
   controls::TTzDataSource* DataSource1() const { return source_; }
@@ -64,11 +69,13 @@ class TOneTableScreen : public TScheduleScreen {
 
  protected:
   dataset::TTzDbf& Dataset() const { return *table_; }
+  model::MatterSession& Session() const { return session_; }
   // The standard close button, named BitBtn1.
   QDialogButtonBox* CloseButton();
 
  private:
-  std::unique_ptr<dataset::TTzDbf> table_;
+  model::MatterSession& session_;
+  dataset::TTzDbf* table_;
   controls::TTzDataSource* source_;
 };
 
@@ -78,14 +85,11 @@ void ShowScreen(TScheduleScreen& screen);
 
 // A Forms command's screen: create, position, show, close.
 template <typename Screen>
-void RunScreen(QWidget* parent) {
-  Screen screen(parent);
+void RunScreen(QWidget* parent, model::MatterSession& session) {
+  Screen screen(session, parent);
   screen.Position();
   ShowScreen(screen);
 }
-
-// Stores the record in edit or insert state; a refused post is no error.
-void PostPending(dataset::TTzDbf& table);
 
 // Makes the controls of one screen area: each bound to the data source
 // and named after its field, parented to the current page.

@@ -1,5 +1,5 @@
 // The schedule screens as the main window's Forms commands run them: each
-// creates its screen, positions its tables on the current matter, shows it
+// creates its screen, positions its tables on the session's current matter, shows it
 // modally and destroys it.  A screen not built yet is a null function.
 #pragma once
 
@@ -7,9 +7,13 @@
 
 class QWidget;
 
+namespace mw::model {
+class MatterSession;
+}
+
 namespace mw::schedules {
 
-using ScreenRunner = std::function<void(QWidget* parent)>;
+using ScreenRunner = std::function<void(QWidget* parent, model::MatterSession& session)>;
 
 struct Screens {
   ScreenRunner family, expenses, income, assets, liabilities, summary;

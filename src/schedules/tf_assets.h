@@ -8,12 +8,11 @@ namespace mw::schedules {
 
 class TF_Assets : public TScheduleForm {
  public:
-  // matter: the current matter, read afresh at every filter test and
-  // insert; the general information screen's by default.
-  explicit TF_Assets(QWidget* parent = nullptr, MatterSource matter = {});
+  // The schedules are the session's datasets, on its current matter.
+  explicit TF_Assets(model::MatterSession& session, QWidget* parent = nullptr);
 };
 
 // The Forms command's screen: created, positioned, shown modally, closed.
-void RunAssets(QWidget* parent);
+void RunAssets(QWidget* parent, model::MatterSession& session);
 
 }  // namespace mw::schedules

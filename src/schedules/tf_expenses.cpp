@@ -10,14 +10,12 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "app/datapath.h"
 #include "controls/datasource.h"
 #include "controls/tzdbgrid.h"
 #include "controls/tzradiogroup.h"
-#include "matters/text.h"
-#include "matters/tf_general.h"
-#include "schedules/positioning.h"
-#include "schedules/screen_expense_list.h"
+#include "controls/textbridge.h"
+#include "model/matter_session.h"
+#include "model/expense_list.h"
 
 namespace mw::schedules {
 namespace {
@@ -31,15 +29,10 @@ const char* const kGuidance =
     "items are paid on a weekly basis, multiply by 4.3 to obtain monthly payment. Items included under \"other\" "
     "should be listed separately with separate dollar amounts.";
 
-bool Editing(const dataset::TTzDbf& ds) {
-  return ds.State() == dataset::TDataSetState::dsEdit || ds.State() == dataset::TDataSetState::dsInsert;
-}
-
 }  // namespace
 
-TF_Expenses::TF_Expenses(QWidget* parent) : TOneTableScreen("TF_Expenses", "Expenses", "T_Expenses", parent) {
-  DataSource1()->OnUpdateData = [this](controls::TTzDataSource& s) { DataSource1UpdateData(s); };
-  Dataset().AfterInsert = [this](dataset::TTzDbf& ds) { T_ExpensesAfterInsert(ds); };
+TF_Expenses::TF_Expenses(model::MatterSession& session, QWidget* parent)
+    : TOneTableScreen("TF_Expenses", "Expenses", "expenses", session, parent) {
   BuildUi();
 }
 
@@ -52,7 +45,7 @@ void TF_Expenses::BuildUi() {
 
   list_ = new QListWidget(this);
   list_->setObjectName("ListBox1");
-  for (const std::string& c : ExpenseCategories()) list_->addItem(matters::FromAnsi(c));
+  for (const std::string& c : model::ExpenseCategories()) list_->addItem(controls::ToQString(c));
   list_->setFixedWidth(list_->sizeHintForColumn(0) + 2 * list_->frameWidth() + 8);
   connect(list_, &QListWidget::currentRowChanged, this, &TF_Expenses::ListBox1Click);
 
@@ -66,11 +59,13 @@ void TF_Expenses::BuildUi() {
   // The cell that typing goes to is the one shown: a description or an amount.
   grid_->setSelectionBehavior(QAbstractItemView::SelectItems);
 
-  if (matters::TF_General* general = matters::GeneralScreen()) {
-    TFieldMaker make(general->DataSource1(), this);
-    explisted_ = make.Choice("explisted", {"weekly", "monthly"}, 2);
-    explisted_->setTitle("Expenses listed:");
-  }
+  // The period is kept on the general record.
+  auto* general = new controls::TTzDataSource(this);
+  general->setObjectName("GeneralSource");
+  general->SetDataSet(&Session().General());
+  TFieldMaker make(general, this);
+  explisted_ = make.Choice("explisted", {"weekly", "monthly"}, 2);
+  explisted_->setTitle("Expenses listed:");
   auto* guidance = new QLabel(kGuidance, this);
   guidance->setObjectName("Guidance");
   guidance->setWordWrap(true);
@@ -85,7 +80,7 @@ void TF_Expenses::BuildUi() {
   grid->addWidget(list_, 1, 0);
   grid->addWidget(grid_, 1, 1);
   auto* period = new QHBoxLayout;
-  if (explisted_ != nullptr) period->addWidget(explisted_, 0, Qt::AlignTop);
+  period->addWidget(explisted_, 0, Qt::AlignTop);
   period->addWidget(guidance, 1);
   grid->addLayout(period, 2, 0, 1, 2);
   grid->addWidget(status, 3, 0, 1, 2);
@@ -97,7 +92,7 @@ void TF_Expenses::BuildUi() {
 
 std::string TF_Expenses::SelectedCategory() const {
   const int row = list_->currentRow();
-  const auto& labels = ExpenseCategories();
+  const auto& labels = model::ExpenseCategories();
   return row >= 0 && row < static_cast<int>(labels.size()) ? labels[static_cast<size_t>(row)] : std::string();
 }
 
@@ -107,9 +102,11 @@ void TF_Expenses::SelectCategoryLine(int row) {
   list_->setCurrentRow(row);
 }
 
-void TF_Expenses::InstallCategoryFilter(const std::string& category) {
-  InstallMatterFilter(Dataset(), [] { return matters::CurrentMatter(); },
-                      [category](dataset::TTzDbf& ds) { return ds.FieldByName("etype")->AsString() == category; });
+// The category line follows the default item being written.
+void TF_Expenses::FollowItem(const model::DefaultExpense& item) {
+  const auto& labels = model::ExpenseCategories();
+  const auto at = std::find(labels.begin(), labels.end(), item.category);
+  SelectCategoryLine(static_cast<int>(at - labels.begin()));
 }
 
 void TF_Expenses::Position() {
@@ -117,13 +114,7 @@ void TF_Expenses::Position() {
   // unfiltered table as it stands right after the open.
   DataSource1()->DisableControls();
   try {
-    OpenFor(Dataset(), Table("expenses"), app::DataPath());
-    // Only a matter without any item gets the default list: one that still
-    // has items keeps exactly those, whatever categories they are in.
-    InstallMatterFilter(Dataset(), [] { return matters::CurrentMatter(); });
-    if (Dataset().GetFilteredCount() < 1) WriteDefaultList();
-    InstallCategoryFilter(ExpenseCategories().front());
-    Dataset().First();
+    Session().PositionExpenses([this](const model::DefaultExpense& item) { FollowItem(item); });
   } catch (...) {
     DataSource1()->EnableControls();
     throw;
@@ -133,20 +124,10 @@ void TF_Expenses::Position() {
 }
 
 void TF_Expenses::WriteDefaultList() {
-  const std::string matter = MatterKey(matters::CurrentMatter());
-  const auto& labels = ExpenseCategories();
   // The grid hears the result once, not each of the appends.
   DataSource1()->DisableControls();
   try {
-    for (const DefaultExpense& item : DefaultExpenseList()) {
-      const auto at = std::find(labels.begin(), labels.end(), item.category);
-      SelectCategoryLine(static_cast<int>(at - labels.begin()));
-      Dataset().Append();
-      Dataset().FieldByName("matter")->SetAsString(matter);
-      Dataset().FieldByName("etype")->SetAsString(item.category);
-      Dataset().FieldByName("expense")->SetAsString(item.item);
-      Dataset().Post();
-    }
+    Session().WriteDefaultExpenses([this](const model::DefaultExpense& item) { FollowItem(item); });
   } catch (...) {
     DataSource1()->EnableControls();
     throw;
@@ -165,27 +146,8 @@ void TF_Expenses::FormClose() {
   TScheduleScreen::FormClose();
 }
 
-void TF_Expenses::ListBox1Click() {
-  if (!Dataset().Active()) return;
-  // Settle the record in hand under the post rule before the view changes.
-  PostPending(Dataset());
-  InstallCategoryFilter(SelectedCategory());
-}
+void TF_Expenses::ListBox1Click() { Session().SelectExpenseCategory(SelectedCategory()); }
 
-void TF_Expenses::T_ExpensesAfterInsert(dataset::TTzDbf& ds) {
-  const std::string category = SelectedCategory();
-  ds.FieldByName("matter")->SetAsString(MatterKey(matters::CurrentMatter()));
-  ds.FieldByName("etype")->SetAsString(category);
-  ds.FieldByName("setype")->SetAsString(ShortExpenseType(category));
-}
-
-void TF_Expenses::DataSource1UpdateData(controls::TTzDataSource& source) {
-  dataset::TTzDbf* ds = source.DataSet();
-  if (ds == nullptr || !Editing(*ds) || !ds->FieldByName("expense")->AsString().empty()) return;
-  ds->Cancel();
-  throw dataset::EAbort();
-}
-
-void RunExpenses(QWidget* parent) { RunScreen<TF_Expenses>(parent); }
+void RunExpenses(QWidget* parent, model::MatterSession& session) { RunScreen<TF_Expenses>(parent, session); }
 
 }  // namespace mw::schedules

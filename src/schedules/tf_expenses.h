@@ -6,6 +6,7 @@
 #include <string>
 
 #include "dataset/tzdbf.h"
+#include "model/expense_list.h"
 #include "schedules/screen_form.h"
 
 class QListWidget;
@@ -20,27 +21,25 @@ namespace mw::schedules {
 
 class TF_Expenses : public TOneTableScreen {
  public:
-  explicit TF_Expenses(QWidget* parent = nullptr);
+  explicit TF_Expenses(model::MatterSession& session, QWidget* parent = nullptr);
 
   dataset::TTzDbf& T_Expenses() const { return Dataset(); }
   QListWidget* ListBox1() const { return list_; }
   controls::TTzDbGrid* DBGrid1() const { return grid_; }
-  // The period choice on the general record; null without a general screen.
+  // The period choice on the general record.
   controls::TTzRadioGroup* Explisted() const { return explisted_; }
 
   // Opens the table, writes the default list for a matter without any
   // item, filters to "(a) Housing" and puts the record in edit state.
   void Position() override;
+  // The default list, written with the grid quiet and the category list
+  // following the items.
   void WriteDefaultList();
   void FormShow() override;
   void FormClose() override;
 
-  // The user picked a category line.
+  // The user picked a category line: new items belong to it.
   void ListBox1Click();
-  // Insert step: the new item belongs to the matter and the selected category.
-  void T_ExpensesAfterInsert(dataset::TTzDbf& ds);
-  // Post rule: an item without description is never stored.
-  void DataSource1UpdateData(controls::TTzDataSource& source);
 
   // The label of the selected category line; empty when none is selected.
   std::string SelectedCategory() const;
@@ -48,7 +47,7 @@ class TF_Expenses : public TOneTableScreen {
  private:
   void BuildUi();
   void SelectCategoryLine(int row);
-  void InstallCategoryFilter(const std::string& category);
+  void FollowItem(const model::DefaultExpense& item);
 
   QListWidget* list_ = nullptr;
   controls::TTzDbGrid* grid_ = nullptr;
@@ -56,6 +55,6 @@ class TF_Expenses : public TOneTableScreen {
 };
 
 // The Expenses command's screen: create, position, show, close.
-void RunExpenses(QWidget* parent);
+void RunExpenses(QWidget* parent, model::MatterSession& session);
 
 }  // namespace mw::schedules

@@ -8,26 +8,22 @@
 #include <QVBoxLayout>
 #include <functional>
 
-#include "app/datapath.h"
 #include "controls/datasource.h"
 #include "controls/tzcheckbox.h"
 #include "controls/tzedit.h"
 #include "controls/tzmemo.h"
 #include "controls/tzradiogroup.h"
-#include "matters/tf_general.h"
-#include "schedules/positioning.h"
+#include "model/matter_session.h"
 
 namespace mw::schedules {
 
-TF_Family::TF_Family(QWidget* parent) : TOneTableScreen("TF_Family", "Family Data", "T_Family", parent) {
+TF_Family::TF_Family(model::MatterSession& session, QWidget* parent)
+    : TOneTableScreen("TF_Family", "Family Data", "family", session, parent) {
   BuildUi();
 }
 
 
-void TF_Family::Position() {
-  OpenFor(Dataset(), Table("family"), app::DataPath());
-  PositionByKey(Dataset(), matters::CurrentMatter(), true);
-}
+void TF_Family::Position() { Session().PositionKeyed("family", true); }
 
 void TF_Family::BuildUi() {
   TFieldMaker make(DataSource1(), this);
@@ -132,6 +128,6 @@ QWidget* TF_Family::BuildPanel(TFieldMaker& make) {
   return panel;
 }
 
-void RunFamily(QWidget* parent) { RunScreen<TF_Family>(parent); }
+void RunFamily(QWidget* parent, model::MatterSession& session) { RunScreen<TF_Family>(parent, session); }
 
 }  // namespace mw::schedules

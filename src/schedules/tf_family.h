@@ -9,7 +9,7 @@ namespace mw::schedules {
 
 class TF_Family : public TOneTableScreen {
  public:
-  explicit TF_Family(QWidget* parent = nullptr);
+  explicit TF_Family(model::MatterSession& session, QWidget* parent = nullptr);
 
   dataset::TTzDbf& T_Family() const { return Dataset(); }
 
@@ -25,6 +25,6 @@ class TF_Family : public TOneTableScreen {
 };
 
 // The Family command's screen: create, position, show, close.
-void RunFamily(QWidget* parent);
+void RunFamily(QWidget* parent, model::MatterSession& session);
 
 }  // namespace mw::schedules

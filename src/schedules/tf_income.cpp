@@ -11,7 +11,6 @@
 #include <charconv>
 #include <cmath>
 
-#include "app/datapath.h"
 #include "controls/apperror.h"
 #include "controls/datasource.h"
 #include "controls/tzedit.h"
@@ -19,8 +18,8 @@
 #include "controls/tzradiogroup.h"
 #include "dataset/tzfield.h"
 #include "dbf/datetext.h"
-#include "matters/tf_general.h"
-#include "schedules/positioning.h"
+#include "model/matter_ops.h"
+#include "model/matter_session.h"
 
 namespace mw::schedules {
 namespace {
@@ -67,8 +66,8 @@ QScrollArea* Panel(QWidget* page, const char* name, QWidget* parent) {
 
 }  // namespace
 
-TF_Income::TF_Income(QWidget* parent) : TOneTableScreen("TF_Income", "Gross Income", "T_Income", parent) {
-  Dataset().AfterInsert = [this](dataset::TTzDbf& ds) { T_IncomeAfterInsert(ds); };
+TF_Income::TF_Income(model::MatterSession& session, QWidget* parent)
+    : TOneTableScreen("TF_Income", "Gross Income", "income", session, parent) {
   BuildUi();
 }
 
@@ -179,14 +178,7 @@ QWidget* TF_Income::BuildOtherIncome(TFieldMaker& make) {
 
 controls::TTzEdit* TF_Income::Box(const char* field) const { return findChild<controls::TTzEdit*>(field); }
 
-void TF_Income::Position() {
-  OpenFor(Dataset(), Table("income"), app::DataPath());
-  PositionByKey(Dataset(), matters::CurrentMatter(), false);
-}
-
-void TF_Income::T_IncomeAfterInsert(dataset::TTzDbf& ds) {
-  ds.FieldByName("matter")->SetAsString(MatterKey(matters::CurrentMatter()));
-}
+void TF_Income::Position() { Session().PositionKeyed("income", false); }
 
 void TF_Income::FormShow() {
   if (incomechg_->ItemIndex() < 0) incomechg_->ChooseItem(0);
@@ -197,9 +189,10 @@ void TF_Income::SpeedButton1Click() {
   controls::Guarded([this] {
     controls::TTzEdit* salary = Box("salary");
     const double gross = BoxValue(salary->Text());
-    double deductions = 0;
-    for (const char* field : {"fedtax", "nystatetax", "localtax", "sstax"}) deductions += BoxValue(Box(field)->Text());
-    const double net = gross - deductions;
+    double taxes[4];
+    const char* const fields[] = {"fedtax", "nystatetax", "localtax", "sstax"};
+    for (int i = 0; i < 4; ++i) taxes[i] = BoxValue(Box(fields[i])->Text());
+    const double net = model::NetWages(gross, taxes[0], taxes[1], taxes[2], taxes[3]);
     if (!salary->DataLink().Edit()) return;
     salary->SetText(FormatAmount(net));
     salary->DataLink().Modified();
@@ -216,6 +209,6 @@ void TF_Income::resizeEvent(QResizeEvent* event) {
   if (event->size().width() != event->oldSize().width()) FormResize();
 }
 
-void RunIncome(QWidget* parent) { RunScreen<TF_Income>(parent); }
+void RunIncome(QWidget* parent, model::MatterSession& session) { RunScreen<TF_Income>(parent, session); }
 
 }  // namespace mw::schedules

@@ -17,7 +17,7 @@ namespace mw::schedules {
 
 class TF_Income : public TOneTableScreen {
  public:
-  explicit TF_Income(QWidget* parent = nullptr);
+  explicit TF_Income(model::MatterSession& session, QWidget* parent = nullptr);
 
   dataset::TTzDbf& T_Income() const { return Dataset(); }
 
@@ -27,8 +27,6 @@ class TF_Income : public TOneTableScreen {
   // An unanswered income-changed choice becomes "No", an unanswered
   // awards-taxable choice "N/A", each as if the user had clicked it.
   void FormShow() override;
-  // Insert step: the record belongs to the current matter.
-  void T_IncomeAfterInsert(dataset::TTzDbf& ds);
   // Calc: salary less federal, state, local and social security tax.
   void SpeedButton1Click();
   // The salary panel gets half the width less 10, the other income half.
@@ -50,6 +48,6 @@ class TF_Income : public TOneTableScreen {
 };
 
 // The Gross Income command's screen: create, position, show, close.
-void RunIncome(QWidget* parent);
+void RunIncome(QWidget* parent, model::MatterSession& session);
 
 }  // namespace mw::schedules

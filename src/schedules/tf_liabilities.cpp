@@ -1,17 +1,17 @@
 #include "schedules/tf_liabilities.h"
 
-#include "app/datapath.h"
-#include "schedules/schedule_matter.h"
 
 namespace mw::schedules {
 
-TF_Liabilities::TF_Liabilities(QWidget* parent, MatterSource matter)
-    : TScheduleForm(LiabilitySchedules(), "Liabilities - ", OrCurrentMatter(std::move(matter)), parent) {
+TF_Liabilities::TF_Liabilities(model::MatterSession& session, QWidget* parent)
+    : TScheduleForm(model::LiabilitySchedules(), "Liabilities - ", session, parent) {
   setObjectName("TF_Liabilities");
   // The accounts payable open on the matter's first record.
   first_record_schedule_ = 0;
 }
 
-void RunLiabilities(QWidget* parent) { RunScheduleScreen<TF_Liabilities>(parent, app::DataPath()); }
+void RunLiabilities(QWidget* parent, model::MatterSession& session) {
+  RunScheduleScreen<TF_Liabilities>(parent, session);
+}
 
 }  // namespace mw::schedules

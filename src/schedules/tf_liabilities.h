@@ -8,10 +8,9 @@ namespace mw::schedules {
 
 class TF_Liabilities : public TScheduleForm {
  public:
-  // matter: as for the assets screen.
-  explicit TF_Liabilities(QWidget* parent = nullptr, MatterSource matter = {});
+  explicit TF_Liabilities(model::MatterSession& session, QWidget* parent = nullptr);
 };
 
-void RunLiabilities(QWidget* parent);
+void RunLiabilities(QWidget* parent, model::MatterSession& session);
 
 }  // namespace mw::schedules

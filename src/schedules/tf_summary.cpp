@@ -8,16 +8,15 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "app/datapath.h"
 #include "controls/apperror.h"
 #include "controls/datasource.h"
 #include "controls/interaction.h"
 #include "controls/tzradiogroup.h"
 #include "dataset/tzdbf.h"
 #include "dbf/datetext.h"
-#include "matters/text.h"
+#include "controls/textbridge.h"
 #include "schedules/schedule_form.h"
-#include "schedules/schedule_matter.h"
+#include "model/matter_session.h"
 #include "schedules/schedule_panel.h"
 #include "schedules/schedule_support.h"
 
@@ -32,29 +31,28 @@ bool IsDateText(const QString& text) {
     if (part.isEmpty() || part.size() > 4) return false;
     if (part.size() == 1) part.prepend(QLatin1Char('0'));
   }
-  return dbf::DateToValue(matters::ToAnsi(parts.join(separator))) != 0;
+  return dbf::DateToValue(controls::ToAnsi(parts.join(separator))) != 0;
 }
 
-TF_Summary::TF_Summary(QWidget* parent, MatterSource matter)
-    : QDialog(parent),
-      matter_(OrCurrentMatter(std::move(matter))),
-      support_(std::make_unique<dataset::TTzDbf>(Table("support").component)) {
+TF_Summary::TF_Summary(model::MatterSession& session, QWidget* parent)
+    : QDialog(parent), session_(session), support_(&session.Table("support")) {
   setObjectName("TF_Summary");
   support_source_ = new controls::TTzDataSource(this);
   support_source_->setObjectName("T_SupportSource");
-  support_source_->SetDataSet(support_.get());
-  support_->AfterInsert = [this](dataset::TTzDbf& ds) { T_SupportAfterInsert(ds); };
-  support_->BeforePost = [this](dataset::TTzDbf& ds) { T_SupportBeforePost(ds); };
+  support_source_->SetDataSet(support_);
   BuildUi();
 }
 
-TF_Summary::~TF_Summary() { support_->Close(); }
+TF_Summary::~TF_Summary() {
+  support_->Close();
+  support_source_->SetDataSet(nullptr);
+}
 
 void TF_Summary::BuildUi() {
   auto* column = new QWidget;
   column->setObjectName("SummaryColumn");
   auto* column_layout = new QVBoxLayout(column);
-  transfers_ = new TSchedulePanel(TransferSchedule(), matter_, column);
+  transfers_ = new TSchedulePanel(model::TransferSchedule(), session_, column);
   column_layout->addWidget(transfers_);
   date_box_ = transfers_->Box("xdate");
   date_box_->installEventFilter(this);
@@ -73,14 +71,13 @@ void TF_Summary::BuildUi() {
 
 dataset::TTzDbf& TF_Summary::T_Axfered() const { return transfers_->Table(); }
 
-std::vector<dataset::TTzDbf*> TF_Summary::Tables() const { return {&T_Axfered(), support_.get()}; }
+std::vector<dataset::TTzDbf*> TF_Summary::Tables() const { return {&T_Axfered(), support_}; }
 
-std::vector<std::string> TF_Summary::TableKeys() const { return {TransferSchedule().table, "support"}; }
+std::vector<std::string> TF_Summary::TableKeys() const { return {model::TransferSchedule().table, "support"}; }
 
-void TF_Summary::PositionTables(const std::string& data_path) {
-  transfers_->Position(data_path);
-  OpenFor(*support_, Table("support"), data_path);
-  PositionByFilter(*support_, matter_);
+void TF_Summary::PositionTables() {
+  transfers_->Position();
+  session_.PositionFiltered("support");
 }
 
 void TF_Summary::ChooseWhenEmpty(const char* field, int index) {
@@ -90,7 +87,7 @@ void TF_Summary::ChooseWhenEmpty(const char* field, int index) {
 
 void TF_Summary::FormShow() {
   scroll_->verticalScrollBar()->setValue(0);
-  setWindowTitle("Summary - " + matters::FromAnsi(matter_()));
+  setWindowTitle("Summary - " + controls::ToQString(session_.CurrentMatter()));
   ChooseWhenEmpty("isretainer", 0);  // "is"
   ChooseWhenEmpty("arrears", 0);     // "arrears"
   if (!transfers_->Boxes().empty()) transfers_->Boxes().front()->setFocus();
@@ -134,12 +131,6 @@ void TF_Summary::TzEdit1Exit() {
   if (!IsDateText(transfers_->BoxText("xdate"))) controls::UI().Message("Date Error");
 }
 
-void TF_Summary::T_SupportAfterInsert(dataset::TTzDbf& ds) {
-  ds.FieldByName("matter")->SetAsString(MatterKey(matter_()));
-}
-
-void TF_Summary::T_SupportBeforePost(dataset::TTzDbf&) {}
-
-void RunSummary(QWidget* parent) { RunScheduleScreen<TF_Summary>(parent, app::DataPath()); }
+void RunSummary(QWidget* parent, model::MatterSession& session) { RunScheduleScreen<TF_Summary>(parent, session); }
 
 }  // namespace mw::schedules

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "schedules/positioning.h"
 
 class QScrollArea;
 
@@ -20,15 +19,18 @@ namespace mw::controls {
 class TTzDataSource;
 }
 
+namespace mw::model {
+class MatterSession;
+}
+
 namespace mw::schedules {
 
 class TSchedulePanel;
 
 class TF_Summary : public QDialog {
  public:
-  // Created alone, the screen holds its two tables closed (printing opens
-  // and filters them itself).  matter: as for the assets screen.
-  explicit TF_Summary(QWidget* parent = nullptr, MatterSource matter = {});
+  // Created alone, the screen holds its two tables (the session's) closed.
+  explicit TF_Summary(model::MatterSession& session, QWidget* parent = nullptr);
   ~TF_Summary() override;
 
   dataset::TTzDbf& T_Axfered() const;
@@ -41,7 +43,7 @@ class TF_Summary : public QDialog {
 
   // Opening for the Forms command: transfers, then support, each on the
   // current matter (a record inserted when the matter has none).
-  void PositionTables(const std::string& data_path);
+  void PositionTables();
   // Show step: scrolled to the top, the caption, the retainer and arrears
   // choices "is" and "arrears" when nothing is chosen yet.
   void FormShow();
@@ -50,8 +52,6 @@ class TF_Summary : public QDialog {
 
   // The transfer date box was left: "Date Error" unless it holds a date.
   void TzEdit1Exit();
-  void T_SupportAfterInsert(dataset::TTzDbf& ds);
-  void T_SupportBeforePost(dataset::TTzDbf& ds);
 
  protected:
   void done(int result) override;
@@ -62,15 +62,15 @@ class TF_Summary : public QDialog {
   bool StoreAll();
   void ChooseWhenEmpty(const char* field, int index);
 
-  MatterSource matter_;
-  std::unique_ptr<dataset::TTzDbf> support_;
+  model::MatterSession& session_;
+  dataset::TTzDbf* support_;
   controls::TTzDataSource* support_source_ = nullptr;
   TSchedulePanel* transfers_ = nullptr;
   QWidget* date_box_ = nullptr;
   QScrollArea* scroll_ = nullptr;
 };
 
-void RunSummary(QWidget* parent);
+void RunSummary(QWidget* parent, model::MatterSession& session);
 
 // True when text is a date in the short date format of the regional settings.
 bool IsDateText(const QString& text);

@@ -6,7 +6,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "app/datapath.h"
+#include "model/datapath.h"
 #include "app/forms.h"
 #include "app/tf_main.h"
 #include "controls/scripted_interaction.h"
@@ -19,7 +19,7 @@
 #include "matters/tf_general.h"
 #include "matters/tf_selectmatter.h"
 #include "platform/inifile.h"
-#include "schedules/catalogue.h"
+#include "model/catalogue.h"
 
 using mw::app::TF_Main;
 using mw::controls::ScriptedInteraction;
@@ -48,12 +48,12 @@ class MattersTest : public QObject {
   }
 
   mw::dataset::TTzDbf& General() { return main_->General()->TzDbf1(); }
-  QString Current() { return QString::fromStdString(mw::matters::CurrentMatter()); }
+  QString Current() { return QString::fromStdString(main_->Session().CurrentMatter()); }
 
   // The live matters in the general table, in key order.
   QStringList Register() {
     mw::dataset::TTzDbf view("V");
-    mw::schedules::Configure(view, mw::schedules::Table("general"), mw::app::DataPath());
+    mw::model::Configure(view, mw::model::Table("general"), mw::model::DataPath());
     view.Open();
     QStringList out;
     for (view.First(); !view.Eof(); view.Next()) out << QString::fromStdString(view.FieldByName("matter")->AsString());
@@ -80,8 +80,8 @@ class MattersTest : public QObject {
  private slots:
   void init() {
     dir_ = std::make_unique<QTemporaryDir>();
-    mw::app::SetConfigFile((dir_->path() + "/qmk.ini").toStdString());
-    mw::platform::WriteProfileString(mw::app::ConfigFile(), "Database", "Path", Data().toStdString());
+    mw::model::SetConfigFile((dir_->path() + "/qmk.ini").toStdString());
+    mw::platform::WriteProfileString(mw::model::ConfigFile(), "Database", "Path", Data().toStdString());
     mw::dbf::ShutdownEngine();
     mw::dbf::ResetErrorState();
     mw::dbf::SetRaiseErrors(true);
@@ -102,7 +102,7 @@ class MattersTest : public QObject {
     main_.reset();
     mw::controls::SetInteraction(nullptr);
     mw::dbf::ShutdownEngine();
-    mw::app::SetConfigFile("");
+    mw::model::SetConfigFile("");
   }
 
   void firstStartShowsTheDialogTwice() {
@@ -200,7 +200,7 @@ class MattersTest : public QObject {
     main_->General()->UpdateGeneral();
     {
       mw::dataset::TTzDbf cash;
-      mw::schedules::Configure(cash, mw::schedules::Table("cash"), mw::app::DataPath());
+      mw::model::Configure(cash, mw::model::Table("cash"), mw::model::DataPath());
       cash.Open();
       cash.Insert();
       cash.FieldByName("matter")->SetAsString("Alpha");
@@ -217,7 +217,7 @@ class MattersTest : public QObject {
     QCOMPARE(Register(), QStringList{"Beta"});
     QCOMPARE(Current(), QString("Beta"));
     mw::dataset::TTzDbf cash;
-    mw::schedules::Configure(cash, mw::schedules::Table("cash"), mw::app::DataPath());
+    mw::model::Configure(cash, mw::model::Table("cash"), mw::model::DataPath());
     cash.Open();
     QCOMPARE(cash.RecordCount(), 1u);
   }
@@ -257,8 +257,8 @@ class MattersTest : public QObject {
       QVERIFY(QFile::exists(d->findChild<QLabel*>("PathLabel")->text() + "/General.dbf"));
     };
     main_->Open1Click();
-    QCOMPARE(QString::fromStdString(mw::app::DataPath()), other + "/");
-    QCOMPARE(QString::fromStdString(mw::platform::ReadProfileString(mw::app::ConfigFile(), "Database", "Path")),
+    QCOMPARE(QString::fromStdString(mw::model::DataPath()), other + "/");
+    QCOMPARE(QString::fromStdString(mw::platform::ReadProfileString(mw::model::ConfigFile(), "Database", "Path")),
              other + "/");
   }
 
@@ -266,7 +266,7 @@ class MattersTest : public QObject {
     int runs = 0;
     for (auto id : {mw::app::FormId::kFamily, mw::app::FormId::kExpenses, mw::app::FormId::kGrossIncome,
                     mw::app::FormId::kAssets, mw::app::FormId::kLiabilities, mw::app::FormId::kSummary}) {
-      mw::app::RegisterForm(id, [&runs](QWidget*) { ++runs; });
+      mw::app::RegisterForm(id, [&runs](QWidget*, mw::model::MatterSession&) { ++runs; });
     }
     Start();
     ui_->log.clear();

@@ -12,11 +12,11 @@
 #include "platform/env.h"
 #include "printing/statement_print.h"
 #include "report/reportengine.h"
-#include "schedules/catalogue.h"
-#include "schedules/positioning.h"
+#include "model/catalogue.h"
+#include "model/positioning.h"
 
 using mw::dataset::TTzDbf;
-namespace sc = mw::schedules;
+namespace sc = mw::model;
 
 namespace {
 
@@ -90,7 +90,6 @@ class PrintingTest : public QObject {
     mw::index::InstallExpressionHooks();
   }
   void cleanup() {
-    mw::printing::ClosePrintViews();
     mw::dbf::ShutdownEngine();
   }
 

@@ -186,7 +186,7 @@ class AssetsTest : public QObject, public mw::testing::ScheduleFixture {
 
   void aScreenForPrintingHoldsItsTablesClosed() {
     Start("Smith");
-    TF_Assets screen;
+    TF_Assets screen(Main().Session());
     const auto tables = screen.Tables();
     const auto keys = screen.TableKeys();
     QCOMPARE(tables.size(), std::size(kSchedules));

@@ -130,7 +130,7 @@ class FamilyTest : public QObject {
     f_.Main().General()->UpdateGeneral();
     {
       mw::dataset::TTzDbf family;
-      mw::schedules::Configure(family, mw::schedules::Table("family"), mw::app::DataPath());
+      mw::model::Configure(family, mw::model::Table("family"), mw::model::DataPath());
       family.Open();
       family.Insert();
       family.FieldByName("matter")->SetAsString("Smith");

@@ -36,7 +36,7 @@ class IncomeTest : public QObject {
   // Writes an income record directly, as another program might.
   void StoreIncome(const std::string& matter, const std::string& field, const std::string& value) {
     mw::dataset::TTzDbf income;
-    mw::schedules::Configure(income, mw::schedules::Table("income"), mw::app::DataPath());
+    mw::model::Configure(income, mw::model::Table("income"), mw::model::DataPath());
     income.Open();
     income.Insert();
     income.FieldByName("matter")->SetAsString(matter);

@@ -57,7 +57,8 @@ class LiabilitiesTest : public QObject, public mw::testing::ScheduleFixture {
   }
 
   void aScreenForPrintingHoldsItsTablesClosed() {
-    TF_Liabilities screen(nullptr, [] { return std::string("Smith"); });
+    mw::model::MatterSession session;
+    TF_Liabilities screen(session);
     const auto tables = screen.Tables();
     QCOMPARE(tables.size(), std::size(kSchedules));
     for (size_t i = 0; i < tables.size(); ++i) {

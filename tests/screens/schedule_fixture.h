@@ -8,6 +8,7 @@
 #include <span>
 
 #include "controls/fieldbinding.h"
+#include "model/matter_session.h"
 #include "schedules/schedule_panel.h"
 #include "schedules/tf_assets.h"
 #include "schedules/tf_liabilities.h"
@@ -25,10 +26,10 @@ struct ScheduleCase {
 
 // True when the record holds nothing but its matter (numbers 0, the rest empty).
 inline bool OnlyMatter(const Record& r, const std::string& table) {
-  const schedules::TableDef& def = schedules::Table(table);
+  const model::TableDef& def = model::Table(table);
   for (const auto& [field, value] : r) {
     if (field == "matter") continue;
-    if (schedules::FieldType(def, field) == 'N') {
+    if (model::FieldType(def, field) == 'N') {
       if (!value.empty() && std::stod(value) != 0) return false;
     } else if (!value.empty()) {
       return false;
@@ -50,7 +51,7 @@ class ScheduleFixture : public ScreenFixture {
   // A record written by other means (before any screen ran).
   void Append(const std::string& key, const Record& values) {
     dataset::TTzDbf t("W");
-    schedules::Configure(t, schedules::Table(key), Data().toStdString());
+    model::Configure(t, model::Table(key), Data().toStdString());
     t.Open();
     t.Insert();
     for (const auto& [field, value] : values) t.FieldByName(field)->SetAsString(value);

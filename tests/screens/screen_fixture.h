@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "app/datapath.h"
+#include "model/datapath.h"
 #include "app/forms.h"
 #include "app/tf_main.h"
 #include "controls/scripted_interaction.h"
@@ -29,7 +29,7 @@
 #include "matters/tf_selectmatter.h"
 #include "platform/inifile.h"
 #include "platform/locale.h"
-#include "schedules/catalogue.h"
+#include "model/catalogue.h"
 #include "schedules/screens.h"
 
 namespace mw::testing {
@@ -60,8 +60,8 @@ class ScreenFixture {
   // the screens registered with the main window's Forms commands.
   void SetUp() {
     dir_ = std::make_unique<QTemporaryDir>();
-    app::SetConfigFile((dir_->path() + "/qmk.ini").toStdString());
-    platform::WriteProfileString(app::ConfigFile(), "Database", "Path", Data().toStdString());
+    model::SetConfigFile((dir_->path() + "/qmk.ini").toStdString());
+    platform::WriteProfileString(model::ConfigFile(), "Database", "Path", Data().toStdString());
     QDir().mkpath(Data());
     dbf::ShutdownEngine();
     dbf::ResetErrorState();
@@ -80,7 +80,7 @@ class ScreenFixture {
     main_.reset();
     controls::SetInteraction(nullptr);
     dbf::ShutdownEngine();
-    app::SetConfigFile("");
+    model::SetConfigFile("");
     matter_steps_.clear();
     screen_steps_.clear();
   }
@@ -137,7 +137,7 @@ class ScreenFixture {
   // Every visible record of a table, read afresh, in the table's order.
   std::vector<Record> Records(const char* table_key) {
     dataset::TTzDbf view("View");
-    schedules::Configure(view, schedules::Table(table_key), app::DataPath());
+    model::Configure(view, model::Table(table_key), model::DataPath());
     view.Open();
     std::vector<Record> out;
     for (view.First(); !view.IsEmpty() && !view.Eof(); view.Next()) {

@@ -142,7 +142,8 @@ class SummaryTest : public QObject, public mw::testing::ScheduleFixture {
   }
 
   void aScreenForPrintingHoldsItsTablesClosed() {
-    TF_Summary screen(nullptr, [] { return std::string("Smith"); });
+    mw::model::MatterSession session;
+    TF_Summary screen(session);
     const auto tables = screen.Tables();
     QCOMPARE(tables.size(), size_t{2});
     QCOMPARE(tables[0]->Name, std::string("T_Axfered"));

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/datapath.h"
+#include "model/datapath.h"
 #include "args.h"
 #include "commands.h"
 #include "doctor.h"
@@ -18,7 +18,7 @@ std::string DataDirectory(const std::string& given) {
   std::string dir = given;
   if (dir.empty()) {
     std::string error;
-    if (!app::LoadDataPath(&dir, &error)) throw ToolError(error);
+    if (!model::LoadDataPath(&dir, &error)) throw ToolError(error);
   }
   struct stat st;
   if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) throw ToolError(dir + " is not a directory");

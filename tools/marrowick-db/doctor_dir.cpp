@@ -17,7 +17,7 @@
 #include "index/semaphore.h"
 #include "platform/codepage.h"
 #include "platform/env.h"
-#include "schedules/catalogue.h"
+#include "model/catalogue.h"
 
 namespace mw::tool::doctor {
 namespace {
@@ -63,7 +63,7 @@ bool OpenElsewhere(const std::string& path) {
 std::vector<std::string> CatalogueFiles() {
   std::vector<std::string> files;
   std::set<std::string> seen;
-  for (const schedules::TableDef& def : schedules::Catalogue()) {
+  for (const model::TableDef& def : model::Catalogue()) {
     if (seen.insert(platform::AnsiUpper(def.file)).second) files.push_back(def.file);
   }
   return files;

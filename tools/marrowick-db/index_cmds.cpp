@@ -15,7 +15,7 @@
 #include "index/verify.h"
 #include "platform/codepage.h"
 #include "platform/env.h"
-#include "schedules/catalogue.h"
+#include "model/catalogue.h"
 #include "session.h"
 
 namespace mw::tool {
@@ -265,10 +265,10 @@ namespace {
 
 // The application's own tag definitions for a table of the statement,
 // matched by file name; null for any other table.
-const schedules::TableDef* CatalogueTableFor(const std::string& file) {
+const model::TableDef* CatalogueTableFor(const std::string& file) {
   const size_t slash = file.find_last_of('/');
   const std::string base = platform::AnsiUpper(slash == std::string::npos ? file : file.substr(slash + 1));
-  for (const schedules::TableDef& def : schedules::Catalogue()) {
+  for (const model::TableDef& def : model::Catalogue()) {
     if (platform::AnsiUpper(def.file) == base || platform::AnsiUpper(def.print_file) == base) return &def;
   }
   return nullptr;
@@ -288,7 +288,7 @@ bool BuildQuietly(const std::vector<std::string>& lines) {
 // own definitions; any other table cannot be repaired here.
 void RebuildProductionIndex(dbf::Table& t) {
   const std::string mdx = index::IndexFileName(t.file_name, {});
-  const schedules::TableDef* def = CatalogueTableFor(t.file_name);
+  const model::TableDef* def = CatalogueTableFor(t.file_name);
   const bool known_tags = def != nullptr && !def->tags.empty();
   if (!known_tags && !platform::CurrentEnv()->FileExists(mdx)) {
     index::SetIndexTo();  // reports the missing file

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/datapath.h"
+#include "model/datapath.h"
 #include "args.h"
 #include "commands.h"
 #include "dbf/engine.h"
@@ -61,7 +61,7 @@ int Run(const std::vector<std::string>& argv) {
   size_t i = 0;
   while (i < argv.size() && argv[i].rfind("--", 0) == 0) {
     if (argv[i] == "--config" && i + 1 < argv.size()) {
-      mw::app::SetConfigFile(argv[i + 1]);
+      mw::model::SetConfigFile(argv[i + 1]);
       i += 2;
     } else if (argv[i] == "--help") {
       std::fputs(kUsage, stdout);

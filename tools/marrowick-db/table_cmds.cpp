@@ -5,7 +5,7 @@
 #include <set>
 #include <strings.h>
 
-#include "app/datapath.h"
+#include "model/datapath.h"
 #include "args.h"
 #include "commands.h"
 #include "dbf/engine.h"
@@ -110,8 +110,8 @@ int CmdInfo(const Args& args) {
 int CmdDataDir(const Args& args) {
   if (!args.empty()) throw ToolError("usage: datadir");
   std::string dir, error;
-  if (!app::LoadDataPath(&dir, &error)) throw ToolError(error);
-  std::printf("Configuration:     %s\n", app::ConfigFile().c_str());
+  if (!model::LoadDataPath(&dir, &error)) throw ToolError(error);
+  std::printf("Configuration:     %s\n", model::ConfigFile().c_str());
   std::printf("Data directory:    %s\n", dir.c_str());
   std::error_code ec;
   if (!std::filesystem::is_directory(dir, ec)) {

@@ -6,7 +6,7 @@
 
 #include "dataset/tzdbf.h"
 #include "rng.h"
-#include "schedules/catalogue.h"
+#include "model/catalogue.h"
 #include "tables.h"
 
 namespace mw::workload {
@@ -21,7 +21,7 @@ struct Written {
 class CrashWriter {
  public:
   CrashWriter(const std::string& data_path, int id, uint64_t seed)
-      : tables_(data_path, false), id_(id), rng_(MixSeed(seed, static_cast<uint64_t>(id))) {}
+      : tables_(data_path, false, false), id_(id), rng_(MixSeed(seed, static_cast<uint64_t>(id))) {}
 
   void Step() {
     const int op = rng_.Range(0, 9);

@@ -14,8 +14,8 @@
 #include "matter_ops.h"
 #include "platform/env.h"
 #include "platform/inifile.h"
-#include "schedules/catalogue.h"
-#include "schedules/catalogue_schedules.h"
+#include "model/catalogue.h"
+#include "model/catalogue_schedules.h"
 #include "tables.h"
 
 namespace mw::workload {
@@ -63,10 +63,10 @@ void WriteMatter(Tables& t, int number, uint64_t seed) {
   WriteKeyed(t.Get("family"), KeyedTable::kFamily, m, rng, true);
   WriteKeyed(t.Get("income"), KeyedTable::kIncome, m, rng, true);
   WriteDefaultExpenses(t.Get("expenses"), m, &rng, true);
-  for (const auto* list : {&schedules::AssetSchedules(), &schedules::LiabilitySchedules()}) {
-    for (const schedules::ScheduleDef& s : *list) AddScheduleRecords(t.Get(s.table), s, m, rng, rng.Range(1, 5));
+  for (const auto* list : {&model::AssetSchedules(), &model::LiabilitySchedules()}) {
+    for (const model::ScheduleDef& s : *list) AddScheduleRecords(t.Get(s.table), s, m, rng, rng.Range(1, 5));
   }
-  AddScheduleRecords(t.Get("axfered"), schedules::TransferSchedule(), m, rng, rng.Range(1, 3));
+  AddScheduleRecords(t.Get("axfered"), model::TransferSchedule(), m, rng, rng.Range(1, 3));
   WriteKeyed(t.Get("support"), KeyedTable::kSupport, m, rng, true);
 }
 
@@ -81,7 +81,7 @@ int Generate(const GenerateOptions& options) {
     return 1;
   }
   const std::string data_path = dir + "/";
-  for (const schedules::TableDef& def : schedules::Catalogue()) {
+  for (const model::TableDef& def : model::Catalogue()) {
     if (env->FileExists(data_path + def.file)) {
       std::fprintf(stderr, "gendata: %s already holds %s; give an empty or new directory\n", dir.c_str(),
                    def.file.c_str());
@@ -99,7 +99,7 @@ int Generate(const GenerateOptions& options) {
     dbf::BulkWrite bulk;
     Tables tables(data_path, true);
     // Every table of the catalogue exists afterwards, as the screens leave them.
-    for (const schedules::TableDef& def : schedules::Catalogue()) tables.Get(def.key);
+    for (const model::TableDef& def : model::Catalogue()) tables.Get(def.key);
     for (int i = 1; i <= options.matters; ++i) {
       WriteMatter(tables, i, options.seed);
       progress.Step(i);

@@ -8,7 +8,7 @@
 #include "crash_writer.h"
 #include "gendata.h"
 #include "index/semaphore.h"
-#include "schedules/catalogue.h"
+#include "model/catalogue.h"
 #include "soak_worker.h"
 #include "tables.h"
 
@@ -125,7 +125,7 @@ int main(int argc, char** argv) {
   if (command == "crash-writer") return CrashWriter(rest);
   if (command == "soak") return Soak(rest);
   if (command == "tables") {
-    for (const mw::schedules::TableDef& t : mw::schedules::Catalogue()) std::printf("%s %s\n", t.key.c_str(), t.file.c_str());
+    for (const mw::model::TableDef& t : mw::model::Catalogue()) std::printf("%s %s\n", t.key.c_str(), t.file.c_str());
     return 0;
   }
   return Usage(("unknown command " + command).c_str());

@@ -1,8 +1,9 @@
-// The application's writes for one matter, done through the dataset as its
-// screens do them: creating the general record (selection dialog and the
-// general screen's store step), the expenses screen's default list, the
+// The application's writes for one matter, through the matter layer's own
+// operations (model/matter_ops.h) as the screens run them: creating the
+// general record (a deleted one's taken back), the default expense list, the
 // key-positioned family and income records, schedule records under the
-// matter filter, and deleting a matter (its general record only).
+// matter filter, and deleting a matter (its general record only).  The
+// tables carry the layer's store rules (Tables).
 //
 // `fresh`: the caller knows the matter is new, so the searches the screens
 // make first (which walk whole tables) are skipped; bulk loading relies on
@@ -16,7 +17,7 @@
 namespace mw::dataset {
 class TTzDbf;
 }
-namespace mw::schedules {
+namespace mw::model {
 struct ScheduleDef;
 }
 
@@ -45,11 +46,11 @@ bool PostExpenseAmount(dataset::TTzDbf& expenses, const std::string& matter, Rng
 enum class KeyedTable { kFamily, kIncome, kSupport };
 void WriteKeyed(dataset::TTzDbf& ds, KeyedTable which, const MatterFacts& m, Rng& rng, bool fresh);
 // count new records in a schedule table.
-void AddScheduleRecords(dataset::TTzDbf& ds, const schedules::ScheduleDef& s, const MatterFacts& m, Rng& rng,
+void AddScheduleRecords(dataset::TTzDbf& ds, const model::ScheduleDef& s, const MatterFacts& m, Rng& rng,
                         int count);
 // Rewrites one of the matter's records in the schedule (memos included);
 // false when the matter has none.
-bool RewriteScheduleRecord(dataset::TTzDbf& ds, const schedules::ScheduleDef& s, const MatterFacts& m, Rng& rng);
+bool RewriteScheduleRecord(dataset::TTzDbf& ds, const model::ScheduleDef& s, const MatterFacts& m, Rng& rng);
 // As the selection dialog deletes: the general record is marked deleted;
 // the schedules keep their records.  False when there was no such matter.
 bool DeleteMatter(dataset::TTzDbf& general, const std::string& matter);

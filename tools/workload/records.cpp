@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "dataset/tzdbf.h"
-#include "schedules/catalogue_schedules.h"
+#include "model/catalogue_schedules.h"
 
 namespace mw::workload {
 namespace {
@@ -65,8 +65,7 @@ void FillGeneral(dataset::TTzDbf& ds, const Couple& c, int year, int number, Rng
   SetText(ds, "explisted", rng.Chance(0.8) ? "monthly" : "weekly");
   SetText(ds, "adate_c", DateText(rng, year, year));
   SetText(ds, "asofdate_c", DateText(rng, year, year));
-  // What the general screen's store step sets.
-  SetText(ds, "dobypass", custom ? "X" : "");
+  // dobypass is the store rule's (the general table's BeforePost).
 }
 
 void FillFamily(dataset::TTzDbf& ds, const Couple& c, int year, Rng& rng) {
@@ -161,9 +160,9 @@ double ExpenseAmount(const std::string& category, Rng& rng) {
   }
 }
 
-void FillSchedule(dataset::TTzDbf& ds, const schedules::ScheduleDef& schedule, const Couple& c, Rng& rng) {
+void FillSchedule(dataset::TTzDbf& ds, const model::ScheduleDef& schedule, const Couple& c, Rng& rng) {
   const std::string& table = schedule.table;
-  for (const schedules::ScheduleField& box : schedule.fields) {
+  for (const model::ScheduleField& box : schedule.fields) {
     const std::string& n = box.field;
     const char* name = n.c_str();
     dataset::TTzField* f = ds.FieldByName(n);

@@ -10,7 +10,7 @@
 namespace mw::dataset {
 class TTzDbf;
 }
-namespace mw::schedules {
+namespace mw::model {
 struct ScheduleDef;
 }
 
@@ -21,8 +21,8 @@ namespace mw::workload {
 void SetText(dataset::TTzDbf& ds, const char* field, const std::string& text);
 void SetNumber(dataset::TTzDbf& ds, const char* field, double value);
 
-// The general record's fields other than matter, adate and asofdate, and
-// with the store step's own settings (explisted, dobypass) applied.
+// The general record's fields other than matter, adate, asofdate and
+// dobypass (which the store rule sets).
 void FillGeneral(dataset::TTzDbf& ds, const Couple& c, int year, int number, Rng& rng);
 void FillFamily(dataset::TTzDbf& ds, const Couple& c, int year, Rng& rng);
 void FillIncome(dataset::TTzDbf& ds, const Couple& c, Rng& rng);
@@ -31,6 +31,6 @@ void FillSupport(dataset::TTzDbf& ds, const Couple& c, int year, Rng& rng);
 // client leaves empty.
 double ExpenseAmount(const std::string& category, Rng& rng);
 // Every box of the schedule, the identifying one never empty.
-void FillSchedule(dataset::TTzDbf& ds, const schedules::ScheduleDef& schedule, const Couple& c, Rng& rng);
+void FillSchedule(dataset::TTzDbf& ds, const model::ScheduleDef& schedule, const Couple& c, Rng& rng);
 
 }  // namespace mw::workload

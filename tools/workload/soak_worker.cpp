@@ -10,20 +10,20 @@
 
 #include "dataset/tzdbf.h"
 #include "matter_ops.h"
-#include "schedules/catalogue.h"
-#include "schedules/catalogue_schedules.h"
+#include "model/catalogue.h"
+#include "model/catalogue_schedules.h"
 #include "tables.h"
 
 namespace mw::workload {
 namespace {
 
 // The schedules a screen writes records into with the matter filter.
-std::vector<const schedules::ScheduleDef*> AllSchedules() {
-  std::vector<const schedules::ScheduleDef*> out;
-  for (const auto* list : {&schedules::AssetSchedules(), &schedules::LiabilitySchedules()}) {
-    for (const schedules::ScheduleDef& s : *list) out.push_back(&s);
+std::vector<const model::ScheduleDef*> AllSchedules() {
+  std::vector<const model::ScheduleDef*> out;
+  for (const auto* list : {&model::AssetSchedules(), &model::LiabilitySchedules()}) {
+    for (const model::ScheduleDef& s : *list) out.push_back(&s);
   }
-  out.push_back(&schedules::TransferSchedule());
+  out.push_back(&model::TransferSchedule());
   return out;
 }
 
@@ -115,7 +115,7 @@ class SoakWorker {
   }
 
   void Insert() {
-    const schedules::ScheduleDef& s = *schedules_[rng_.Next() % schedules_.size()];
+    const model::ScheduleDef& s = *schedules_[rng_.Next() % schedules_.size()];
     Tables t = Screen();
     const int n = rng_.Range(1, 3);
     for (int i = 0; i < n; ++i) {
@@ -125,7 +125,7 @@ class SoakWorker {
   }
 
   void Rewrite() {
-    const schedules::ScheduleDef& s = *schedules_[rng_.Next() % schedules_.size()];
+    const model::ScheduleDef& s = *schedules_[rng_.Next() % schedules_.size()];
     Tables t = Screen();
     if (RewriteScheduleRecord(t.Get(s.table), s, AnyLive(), rng_) && Settled("rewrite " + s.table)) {
       Log("rewrite " + s.table + " 1");
@@ -156,7 +156,7 @@ class SoakWorker {
   // Whether the matter has its record in a key-positioned table.
   bool HasKeyed(const char* key, const std::string& matter) {
     Tables t = Screen();
-    return schedules::FindMatter(t.Get(key), matter);
+    return model::FindMatter(t.Get(key), matter);
   }
 
   void Print() {
@@ -187,7 +187,7 @@ class SoakWorker {
 
   SoakOptions o_;
   Rng rng_;
-  std::vector<const schedules::ScheduleDef*> schedules_;
+  std::vector<const model::ScheduleDef*> schedules_;
   std::vector<MatterFacts> live_, deleted_;
   FILE* log_ = nullptr;
   int made_ = 0;

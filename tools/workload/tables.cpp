@@ -8,7 +8,9 @@
 #include "dbf/engine.h"
 #include "dbf/error.h"
 #include "index/expr.h"
-#include "schedules/catalogue.h"
+#include "model/catalogue.h"
+#include "model/catalogue_schedules.h"
+#include "model/matter_ops.h"
 
 namespace mw::workload {
 
@@ -46,18 +48,20 @@ std::vector<std::string> TakeMessages() {
   return out;
 }
 
-Tables::Tables(std::string data_path, bool exclusive) : data_path_(std::move(data_path)), exclusive_(exclusive) {}
+Tables::Tables(std::string data_path, bool exclusive, bool store_rules)
+    : data_path_(std::move(data_path)), exclusive_(exclusive), store_rules_(store_rules) {}
 
 Tables::~Tables() { CloseAll(); }
 
 dataset::TTzDbf& Tables::Get(const std::string& key) {
   auto& slot = open_[key];
   if (!slot) {
-    const schedules::TableDef& def = schedules::Table(key);
+    const model::TableDef& def = model::Table(key);
     slot = std::make_unique<dataset::TTzDbf>(def.component);
-    schedules::Configure(*slot, def, data_path_);
+    model::Configure(*slot, def, data_path_);
     slot->SetExclusive(exclusive_);
     slot->ShowProgress = false;
+    if (store_rules_ && !(exclusive_ && model::ScheduleOf(key) != nullptr)) model::InstallStoreRule(*slot, key);
     slot->Open();
   }
   return *slot;

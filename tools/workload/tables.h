@@ -26,8 +26,13 @@ std::vector<std::string>& PendingMessages();
 
 class Tables {
  public:
-  // data_path ends in "/".
-  Tables(std::string data_path, bool exclusive);
+  // data_path ends in "/".  store_rules: each table carries the matter
+  // layer's store rule, as the application's datasets do (the crash writer,
+  // which writes records of its own making, goes without).  Bulk loading
+  // (exclusive) leaves out the schedules' rule: it fills every identifying
+  // box, and the rule's count of a table without the matter filter would
+  // make the load quadratic.
+  Tables(std::string data_path, bool exclusive, bool store_rules = true);
   ~Tables();
   Tables(const Tables&) = delete;
   Tables& operator=(const Tables&) = delete;
@@ -41,6 +46,7 @@ class Tables {
  private:
   std::string data_path_;
   bool exclusive_;
+  bool store_rules_;
   std::map<std::string, std::unique_ptr<dataset::TTzDbf>> open_;
 };
 

@@ -6,13 +6,13 @@
 #include <functional>
 #include <string>
 
-#include "schedules/catalogue.h"
+#include "model/catalogue.h"
 
 namespace mw::dataset {
 class TTzDbf;
 }
 
-namespace mw::schedules {
+namespace mw::model {
 
 // The current matter, read afresh at every filter test.
 using MatterSource = std::function<std::string()>;
@@ -37,4 +37,4 @@ uint32_t PositionByFilter(dataset::TTzDbf& ds, MatterSource matter,
 void InstallMatterFilter(dataset::TTzDbf& ds, MatterSource matter,
                          std::function<bool(dataset::TTzDbf&)> extra = nullptr);
 
-}  // namespace mw::schedules
+}  // namespace mw::model

@@ -1,8 +1,8 @@
-#include "schedules/positioning.h"
+#include "model/positioning.h"
 
 #include "dataset/tzdbf.h"
 
-namespace mw::schedules {
+namespace mw::model {
 
 void OpenFor(dataset::TTzDbf& ds, const TableDef& table, const std::string& data_path) {
   Configure(ds, table, data_path);
@@ -37,4 +37,4 @@ uint32_t PositionByFilter(dataset::TTzDbf& ds, MatterSource matter, std::functio
   return count;
 }
 
-}  // namespace mw::schedules
+}  // namespace mw::model

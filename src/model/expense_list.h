@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace mw::schedules {
+namespace mw::model {
 
 struct DefaultExpense {
   std::string category;  // the category label, as stored in etype
@@ -22,4 +22,4 @@ const std::vector<DefaultExpense>& DefaultExpenseList();
 // on, at most 25 characters ("(a) Housing" -> " Housing").
 std::string ShortExpenseType(const std::string& category);
 
-}  // namespace mw::schedules
+}  // namespace mw::model

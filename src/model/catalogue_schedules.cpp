@@ -1,10 +1,10 @@
-#include "schedules/catalogue_schedules.h"
+#include "model/catalogue_schedules.h"
 
 #include <cstdlib>
 
-#include "schedules/catalogue.h"
+#include "model/catalogue.h"
 
-namespace mw::schedules {
+namespace mw::model {
 namespace {
 
 using Fields = std::vector<ScheduleField>;
@@ -221,6 +221,15 @@ const ScheduleDef& TransferSchedule() {
   return schedule;
 }
 
+const ScheduleDef* ScheduleOf(std::string_view table_key) {
+  for (const auto* list : {&AssetSchedules(), &LiabilitySchedules()}) {
+    for (const ScheduleDef& s : *list) {
+      if (s.table == table_key) return &s;
+    }
+  }
+  return TransferSchedule().table == table_key ? &TransferSchedule() : nullptr;
+}
+
 std::vector<std::string> ScheduleTableKeys(const std::vector<ScheduleDef>& schedules) {
   std::vector<std::string> keys;
   for (const ScheduleDef& s : schedules) keys.push_back(s.table);
@@ -248,4 +257,4 @@ char FieldType(const TableDef& table, std::string_view field, int* width) {
   return 0;
 }
 
-}  // namespace mw::schedules
+}  // namespace mw::model

@@ -4,13 +4,13 @@
 
 #include "dataset/tzdbf.h"
 #include "dbf/engine_fixture.h"
-#include "schedules/catalogue.h"
+#include "model/catalogue.h"
 
 namespace mw::testing {
 namespace {
 
 using dataset::TTzDbf;
-using schedules::Catalogue;
+using model::Catalogue;
 
 class CatalogueTest : public EngineTest {
  protected:
@@ -32,7 +32,7 @@ TEST_F(CatalogueTest, EveryTableIsCreatedFromItsDefinition) {
                                            "taxespay"};
   for (const auto& table : Catalogue()) {
     TTzDbf ds;
-    schedules::Configure(ds, table, DataPath());
+    model::Configure(ds, table, DataPath());
     EXPECT_EQ(ds.Name, table.component);
     ds.Open();
     EXPECT_TRUE(ds.IsEmpty()) << table.key;
@@ -50,27 +50,27 @@ TEST_F(CatalogueTest, EveryTableIsCreatedFromItsDefinition) {
 }
 
 TEST_F(CatalogueTest, FieldListsKeepTheirSpellingAndWidths) {
-  const auto& general = schedules::Table("general").fields;
+  const auto& general = model::Table("general").fields;
   EXPECT_EQ(general.size(), 22u);
   EXPECT_EQ(general[4], "plainfiff, M, 10, 0");
   EXPECT_EQ(general[10], "adate, D, 10, 0");
-  EXPECT_EQ(schedules::Table("family").fields.size(), 32u);
-  EXPECT_EQ(schedules::Table("income").fields.size(), 33u);
-  EXPECT_EQ(schedules::Table("support").fields.size(), 32u);
-  EXPECT_EQ(schedules::Table("business").fields[4], "percentint, N, 6, 2");
-  EXPECT_EQ(schedules::Table("mortpay").fields[1], "motrgagee, M, 10, 0");
-  EXPECT_EQ(schedules::Table("vehicles").print_file, "F_Vehicals.dbf");
-  EXPECT_EQ(schedules::Table("cash").print_file, "A_CashAcc_Cash.dbf");
-  EXPECT_EQ(schedules::Table("expenses").tags, (std::vector<std::string>{"RAW,F,F,recno()", ""}));
+  EXPECT_EQ(model::Table("family").fields.size(), 32u);
+  EXPECT_EQ(model::Table("income").fields.size(), 33u);
+  EXPECT_EQ(model::Table("support").fields.size(), 32u);
+  EXPECT_EQ(model::Table("business").fields[4], "percentint, N, 6, 2");
+  EXPECT_EQ(model::Table("mortpay").fields[1], "motrgagee, M, 10, 0");
+  EXPECT_EQ(model::Table("vehicles").print_file, "F_Vehicals.dbf");
+  EXPECT_EQ(model::Table("cash").print_file, "A_CashAcc_Cash.dbf");
+  EXPECT_EQ(model::Table("expenses").tags, (std::vector<std::string>{"RAW,F,F,recno()", ""}));
   TTzDbf ds;
-  schedules::Configure(ds, schedules::Table("income"), DataPath(), true);
+  model::Configure(ds, model::Table("income"), DataPath(), true);
   EXPECT_EQ(ds.IndexList, (std::vector<std::string>{"BYMATTER,F,T,MATTER", ""}));
 }
 
 TEST_F(CatalogueTest, PrintingSpellingReachesTheSameFile) {
   TTzDbf screen, print("T_PNotes");
-  schedules::Configure(screen, schedules::Table("notes"), DataPath());
-  schedules::Configure(print, schedules::Table("notes"), DataPath(), true);
+  model::Configure(screen, model::Table("notes"), DataPath());
+  model::Configure(print, model::Table("notes"), DataPath(), true);
   screen.Open();
   screen.Insert();
   screen.FieldByName("matter")->SetAsString("Smith");
@@ -81,28 +81,28 @@ TEST_F(CatalogueTest, PrintingSpellingReachesTheSameFile) {
 
 TEST_F(CatalogueTest, MatterKeysDifferInCaseAndLeadingBlanks) {
   TTzDbf cash;
-  schedules::Configure(cash, schedules::Table("cash"), DataPath());
+  model::Configure(cash, model::Table("cash"), DataPath());
   cash.Open();
   const std::string long_name(60, 'x');
   for (const std::string& m : {std::string("Smith"), std::string("smith"), std::string(" Smith"), long_name}) {
     cash.Insert();
-    cash.FieldByName("matter")->SetAsString(schedules::MatterKey(m));
+    cash.FieldByName("matter")->SetAsString(model::MatterKey(m));
     cash.FieldByName("location")->SetAsString("of " + m);
     cash.Post();
   }
   for (const std::string& m : {std::string("Smith"), std::string("smith"), std::string(" Smith")}) {
-    cash.SetFilterToCB([m](TTzDbf& d) { return schedules::MatterFilter(d, m); });
+    cash.SetFilterToCB([m](TTzDbf& d) { return model::MatterFilter(d, m); });
     EXPECT_EQ(cash.GetFilteredCount(), 1u) << "[" << m << "]";
     cash.First();
     EXPECT_EQ(cash.FieldByName("location")->AsString(), "of " + m);
   }
-  const std::string stored = schedules::MatterKey(long_name);
+  const std::string stored = model::MatterKey(long_name);
   EXPECT_EQ(stored.size(), 50u);
-  cash.SetFilterToCB([stored](TTzDbf& d) { return schedules::MatterFilter(d, stored); });
+  cash.SetFilterToCB([stored](TTzDbf& d) { return model::MatterFilter(d, stored); });
   EXPECT_EQ(cash.GetFilteredCount(), 1u);
 
   TTzDbf general;
-  schedules::Configure(general, schedules::Table("general"), DataPath());
+  model::Configure(general, model::Table("general"), DataPath());
   general.Open();
   for (const char* m : {"Smith", "smith"}) {
     general.Insert();
@@ -110,11 +110,11 @@ TEST_F(CatalogueTest, MatterKeysDifferInCaseAndLeadingBlanks) {
     general.FieldByName("court")->SetAsString(std::string("court of ") + m);
     general.Post();
   }
-  ASSERT_TRUE(schedules::FindMatter(general, "smith"));
+  ASSERT_TRUE(model::FindMatter(general, "smith"));
   EXPECT_EQ(general.FieldByName("court")->AsString(), "court of smith");
-  ASSERT_TRUE(schedules::FindMatter(general, "Smith"));
+  ASSERT_TRUE(model::FindMatter(general, "Smith"));
   EXPECT_EQ(general.FieldByName("court")->AsString(), "court of Smith");
-  EXPECT_FALSE(schedules::FindMatter(general, "SMITH"));
+  EXPECT_FALSE(model::FindMatter(general, "SMITH"));
 }
 
 }  // namespace

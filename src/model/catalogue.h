@@ -12,7 +12,7 @@ namespace mw::dataset {
 class TTzDbf;
 }
 
-namespace mw::schedules {
+namespace mw::model {
 
 struct TableDef {
   std::string key;             // "general", "cash", ...
@@ -46,4 +46,4 @@ bool MatterFilter(const dataset::TTzDbf& ds, const std::string& current_matter);
 // The key search on the unique matter tag (general, family, income).
 bool FindMatter(dataset::TTzDbf& ds, const std::string& current_matter);
 
-}  // namespace mw::schedules
+}  // namespace mw::model

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace mw::app {
+namespace mw::model {
 
 // qmk.ini in the program's directory, unless SetConfigFile named another.
 std::string ConfigFile();
@@ -20,9 +20,15 @@ bool LoadDataPath(std::string* data_path, std::string* error);
 // Writes data_path to Database/Path; same failure text.
 bool StoreDataPath(const std::string& data_path, std::string* error);
 
+// The start of a run or of a window: DataPath from qmk.ini (LoadDataPath,
+// the value set even when the write failed), and the default directory
+// beside the program created when that is the one named.  False with *error
+// set when the configuration file could not be written.
+bool LoadDataDirectory(std::string* error);
+
 // DataPath for the run: empty until the first load.  Table file names are
 // appended to it directly.
 const std::string& DataPath();
 void SetDataPath(const std::string& path);
 
-}  // namespace mw::app
+}  // namespace mw::model

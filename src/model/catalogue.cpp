@@ -1,11 +1,11 @@
-#include "schedules/catalogue.h"
+#include "model/catalogue.h"
 
 #include <sstream>
 #include <stdexcept>
 
 #include "dataset/tzdbf.h"
 
-namespace mw::schedules {
+namespace mw::model {
 namespace {
 
 // Fields written compactly as "name Cw", "name Nw.d", "name D", "name L",
@@ -206,4 +206,4 @@ bool FindMatter(dataset::TTzDbf& ds, const std::string& current_matter) {
   return ds.Locate("matter", MatterKey(current_matter), dataset::TLocateOptions{false, false});
 }
 
-}  // namespace mw::schedules
+}  // namespace mw::model

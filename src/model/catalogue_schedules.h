@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-namespace mw::schedules {
+namespace mw::model {
 
 struct TableDef;
 
@@ -36,6 +36,9 @@ const std::vector<ScheduleDef>& LiabilitySchedules();
 // The summary screen's list of assets transferred.
 const ScheduleDef& TransferSchedule();
 
+// The schedule shown for a catalogue table; nullptr for a table that is no
+// schedule (general, family, income, expenses, support).
+const ScheduleDef* ScheduleOf(std::string_view table_key);
 // The catalogue keys of a list of schedules, in order.
 std::vector<std::string> ScheduleTableKeys(const std::vector<ScheduleDef>& schedules);
 // The label of a field of a schedule; empty when the schedule has no box for it.
@@ -44,4 +47,4 @@ std::string LabelOf(const ScheduleDef& schedule, std::string_view field);
 // table has no such field.
 char FieldType(const TableDef& table, std::string_view field, int* width = nullptr);
 
-}  // namespace mw::schedules
+}  // namespace mw::model

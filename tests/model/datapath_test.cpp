@@ -1,4 +1,4 @@
-#include "app/datapath.h"
+#include "model/datapath.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include "platform/inifile.h"
 #include "platform/temp_dir.h"
 
-namespace mw::app {
+namespace mw::model {
 namespace {
 
 using mw::testing::ReadBytes;
@@ -112,4 +112,4 @@ TEST_F(DataPath, FailedWriteNamesTheConfigFile) {
 }
 
 }  // namespace
-}  // namespace mw::app
+}  // namespace mw::model

@@ -1,6 +1,6 @@
-#include "schedules/screen_expense_list.h"
+#include "model/expense_list.h"
 
-namespace mw::schedules {
+namespace mw::model {
 namespace {
 
 struct CategoryItems {
@@ -77,4 +77,4 @@ std::string ShortExpenseType(const std::string& category) {
   return category.size() > 3 ? category.substr(3, 25) : std::string();
 }
 
-}  // namespace mw::schedules
+}  // namespace mw::model

@@ -1,9 +1,9 @@
-#include "app/datapath.h"
+#include "model/datapath.h"
 
 #include "platform/env.h"
 #include "platform/inifile.h"
 
-namespace mw::app {
+namespace mw::model {
 namespace {
 
 constexpr char kSection[] = "Database";
@@ -43,6 +43,17 @@ bool StoreDataPath(const std::string& data_path, std::string* error) {
   return true;
 }
 
+bool LoadDataDirectory(std::string* error) {
+  std::string path;
+  const bool stored = LoadDataPath(&path, error);
+  SetDataPath(path);
+  // On a first start the default directory beside the program does not
+  // exist yet.  A configured directory is never created here: a network
+  // drive that is not mounted must not turn into an empty local directory.
+  if (path == DefaultDataPath()) platform::CurrentEnv()->CreateDirectories(path.substr(0, path.size() - 1));
+  return stored;
+}
+
 namespace {
 std::string& DataPathValue() {
   static std::string value;
@@ -53,4 +64,4 @@ std::string& DataPathValue() {
 const std::string& DataPath() { return DataPathValue(); }
 void SetDataPath(const std::string& path) { DataPathValue() = path; }
 
-}  // namespace mw::app
+}  // namespace mw::model

@@ -1,0 +1,9 @@
+#include "dataset/consistent_read.h"
+
+#include "dataset/tzdbf.h"
+
+namespace mw::dataset {
+
+TConsistentRead::TConsistentRead(const TTzDbf& ds) : registration_(ds.WorkArea()) {}
+
+}  // namespace mw::dataset

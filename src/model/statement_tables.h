@@ -1,0 +1,58 @@
+// The tables the printed statement reads for one matter: family and income
+// found by key (an empty record of the matter added when it has none), the
+// expenses and every schedule under the matter filter.  The tables are the
+// print's own views, opened for one print and closed with it; nothing is
+// inserted into a schedule.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace mw::dataset {
+class TTzDbf;
+}
+
+namespace mw::model {
+
+class StatementTables {
+ public:
+  StatementTables(std::string data_path, std::string matter);
+  ~StatementTables();
+  StatementTables(const StatementTables&) = delete;
+  StatementTables& operator=(const StatementTables&) = delete;
+
+  const std::string& Matter() const { return matter_; }
+
+  // Each opens its table and leaves it on the matter's data.
+  dataset::TTzDbf& OpenFamily();
+  // The caller orders them (the print builds its own index on them).
+  dataset::TTzDbf& OpenExpenses();
+  dataset::TTzDbf& OpenIncome();
+  // A schedule table or support, named after its component and opened as
+  // printing opens it (upper-case key expressions).
+  dataset::TTzDbf& OpenSchedule(const std::string& key);
+
+  dataset::TTzDbf& Family() const { return *family_; }
+  dataset::TTzDbf& Expenses() const { return *expenses_; }
+  dataset::TTzDbf& Income() const { return *income_; }
+  // The schedule table opened under this key; nullptr before OpenSchedule.
+  dataset::TTzDbf* Schedule(const std::string& key) const;
+
+  // The figures the statement prints from the tables.
+  double TotalIncome() const;
+
+  // Closes every table (also done when the object goes).
+  void Close();
+
+ private:
+  void FindOrAdd(dataset::TTzDbf& ds);
+
+  std::string data_path_;
+  std::string matter_;
+  std::unique_ptr<dataset::TTzDbf> family_, expenses_, income_;
+  std::map<std::string, std::unique_ptr<dataset::TTzDbf>> schedules_;
+};
+
+}  // namespace mw::model
