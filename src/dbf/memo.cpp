@@ -11,26 +11,17 @@
 #include "dbf/recordcodec.h"
 #include "dbf/workarea.h"
 #include "platform/codepage.h"
+#include "platform/coding.h"
 
 namespace mw::dbf {
 using namespace internal;
 
 namespace {
 
-uint32_t Le32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-         (static_cast<uint32_t>(p[3]) << 24);
-}
-uint32_t Be32(const uint8_t* p) {
-  return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
-         (static_cast<uint32_t>(p[2]) << 8) | static_cast<uint32_t>(p[3]);
-}
-void PutLe32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-void PutBe32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * (3 - i)));
-}
+using platform::Le32;
+using platform::Be32;
+using platform::PutLe32;
+using platform::PutBe32;
 
 // A dBASE IV group starts FF FF 08 00, then its length including these 8 bytes.
 constexpr uint8_t kGroupSignature[4] = {0xFF, 0xFF, 0x08, 0x00};
@@ -132,7 +123,6 @@ int CreateMemoFile(const std::string& path, uint8_t table_version) {
   if (rc == 0) rc = f->WriteAt(0, header.data(), header.size());
   return rc;
 }
-
 
 // --- memo file --------------------------------------------------------------
 

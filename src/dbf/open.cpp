@@ -8,6 +8,7 @@
 #include "dbf/recordcodec.h"
 #include "dbf/workarea.h"
 #include "platform/codepage.h"
+#include "platform/coding.h"
 #include "platform/trim.h"
 
 namespace mw::dbf {
@@ -43,11 +44,8 @@ void CallHook(WorkArea& a, int slot) {
 
 namespace {
 
-uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t Le32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-         (static_cast<uint32_t>(p[3]) << 24);
-}
+using platform::Le16;
+using platform::Le32;
 
 std::string StampText(int year, int month, int day) {
   char b[16];

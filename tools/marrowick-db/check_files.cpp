@@ -7,9 +7,13 @@
 
 #include "dbf/engine.h"
 #include "dbf/memo.h"
+#include "platform/coding.h"
 
 namespace mw::tool {
 namespace {
+
+using platform::Le32;
+using platform::Be32;
 
 constexpr int kMaxRecordFaults = 20;
 
@@ -36,15 +40,6 @@ class RecordBytes {
   std::vector<char> buf_;
   uint32_t first_ = 0, held_ = 0;
 };
-
-uint32_t Le32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-         (static_cast<uint32_t>(p[3]) << 24);
-}
-uint32_t Be32(const uint8_t* p) {
-  return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
-         (static_cast<uint32_t>(p[2]) << 8) | static_cast<uint32_t>(p[3]);
-}
 
 // The block number a memo field holds; 0 for none or for text that is not a
 // number (reported elsewhere).  Tables of type 0x83 hold our own memos as
