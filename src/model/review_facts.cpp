@@ -1,0 +1,174 @@
+// Reading one matter's facts for the review, and answering a blank item
+// from the review's list.
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <stdexcept>
+
+#include "dataset/tzdbf.h"
+#include "dbf/datetext.h"
+#include "dbf/engine.h"
+#include "dbf/table.h"
+#include "model/catalogue.h"
+#include "model/catalogue_schedules.h"
+#include "model/matter_session.h"
+#include "model/positioning.h"
+#include "model/review.h"
+#include "model/review_items.h"
+#include "platform/env.h"
+
+namespace mw::model {
+namespace {
+
+using review::Lower;
+
+// A number as the file holds it: a field never written holds blanks, which
+// the dataset reads as 0; the review must tell that from a deliberate 0.
+std::string StoredNumber(const dataset::TTzDbf& ds, const dataset::TTzField& f) {
+  const double v = f.AsFloat();
+  if (v == 0) {
+    const dbf::Table* t = dbf::TableIn(ds.WorkArea());
+    if (t != nullptr && t->record.size() >= f.Def().offset + f.Def().length) {
+      const char* at = t->record.data() + f.Def().offset;
+      if (std::all_of(at, at + f.Def().length, [](char c) { return c == ' ' || c == '\0'; })) return {};
+    }
+  }
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.*f", f.Decimals(), v);
+  return buf;
+}
+
+FieldTexts ReadRecord(const dataset::TTzDbf& ds) {
+  FieldTexts out;
+  // Numbers first: they look at the engine's copy of the record.
+  for (int i = 0; i < ds.FieldCount(); ++i) {
+    const dataset::TTzField& f = *ds.Fields(i);
+    if (f.DataType() == 'N' || f.DataType() == 'F') out[Lower(f.FieldName())] = StoredNumber(ds, f);
+  }
+  for (int i = 0; i < ds.FieldCount(); ++i) {
+    const dataset::TTzField& f = *ds.Fields(i);
+    std::string& text = out[Lower(f.FieldName())];
+    switch (f.DataType()) {
+      case 'N':
+      case 'F':
+        break;
+      case 'L':
+        text.assign(1, f.AsBoolean() ? 'T' : 'F');
+        break;
+      case 'D': {
+        const std::string stored = dbf::DateToStored(f.AsString());
+        text = stored[0] == ' ' ? std::string() : stored;
+        break;
+      }
+      default: {
+        text = f.AsString();
+        while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.pop_back();
+      }
+    }
+  }
+  return out;
+}
+
+void OpenView(dataset::TTzDbf& view, const std::string& key, const std::string& data_path) {
+  Configure(view, Table(key), data_path);
+  view.Open();
+}
+
+FieldTexts KeyedRecord(const std::string& key, const std::string& data_path, const std::string& matter,
+                       bool* found = nullptr) {
+  dataset::TTzDbf view("Review_" + key);
+  OpenView(view, key, data_path);
+  FieldTexts out;
+  const bool at = FindMatter(view, matter);
+  if (at) out = ReadRecord(view);
+  if (found != nullptr) *found = at;
+  view.Close();
+  return out;
+}
+
+std::vector<FactRecord> MatterRecords(const std::string& key, const std::string& data_path,
+                                      const std::string& matter) {
+  dataset::TTzDbf view("Review_" + key);
+  OpenView(view, key, data_path);
+  InstallMatterFilter(view, [matter] { return matter; });
+  std::vector<FactRecord> out;
+  for (view.First(); !view.IsEmpty() && !view.Eof(); view.Next()) out.push_back({view.RecNo(), ReadRecord(view)});
+  view.Close();
+  return out;
+}
+
+std::string Today() {
+  const platform::CalendarDate d = platform::CurrentEnv()->Today();
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%04d%02d%02d", d.year, d.month, d.day);
+  return buf;
+}
+
+}  // namespace
+
+MatterFacts LoadMatterFacts(const std::string& data_path, const std::string& matter, const OfficeFigures* office) {
+  MatterFacts m;
+  m.matter = matter;
+  m.office = office;
+  m.today = Today();
+  bool found = false;
+  m.general = KeyedRecord("general", data_path, matter, &found);
+  if (!found) throw std::runtime_error("There is no matter \"" + matter + "\"");
+  m.family = KeyedRecord("family", data_path, matter);
+  m.income = KeyedRecord("income", data_path, matter);
+  const std::vector<FactRecord> support = MatterRecords("support", data_path, matter);
+  // The summary screen edits the first support record the filter shows.
+  if (!support.empty()) m.support = support.front().fields;
+  for (const auto* list : {&AssetSchedules(), &LiabilitySchedules()}) {
+    for (const ScheduleDef& s : *list) m.schedules[s.table] = MatterRecords(s.table, data_path, matter);
+  }
+  m.schedules[TransferSchedule().table] = MatterRecords(TransferSchedule().table, data_path, matter);
+  m.expenses = MatterRecords("expenses", data_path, matter);
+  return m;
+}
+
+OfficeFigures LoadOfficeFigures(const std::string& data_path) {
+  std::map<std::string, std::vector<double>> amounts;
+  dataset::TTzDbf view("Review_office");
+  OpenView(view, "expenses", data_path);
+  dataset::TTzField* etype = view.FieldByName("etype");
+  dataset::TTzField* expense = view.FieldByName("expense");
+  dataset::TTzField* amt = view.FieldByName("amt");
+  for (view.First(); !view.IsEmpty() && !view.Eof(); view.Next()) {
+    const double v = amt->AsFloat();
+    if (v != 0) amounts[ExpenseItemKey(etype->AsString(), expense->AsString())].push_back(v);
+  }
+  view.Close();
+  OfficeFigures office;
+  for (auto& [key, values] : amounts) {
+    const auto mid = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+    std::nth_element(values.begin(), mid, values.end());
+    office.expense_median[key] = *mid;
+  }
+  return office;
+}
+
+void MarkItem(MatterSession& session, const Finding& finding, const std::string& mark) {
+  if (!finding.markable || !MarkFits(finding.table, finding.field, mark)) {
+    throw std::invalid_argument("\"" + mark + "\" cannot answer this item");
+  }
+  if (finding.table == "general") {
+    session.EditCurrent();
+    session.General().FieldByName(finding.field)->SetAsString(mark);
+    session.StoreGeneral();
+    return;
+  }
+  if (finding.table == "family" || finding.table == "income") {
+    session.PositionKeyed(finding.table, true);
+  } else if (finding.table == "support") {
+    session.PositionFiltered(finding.table);
+  } else {
+    throw std::invalid_argument("A schedule record is answered on its screen");
+  }
+  dataset::TTzDbf& ds = session.Table(finding.table);
+  ds.FieldByName(finding.field)->SetAsString(mark);
+  PostPending(ds);
+  ds.Close();
+}
+
+}  // namespace mw::model
