@@ -6,6 +6,8 @@
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
+#include <vector>
 
 namespace mw::controls {
 namespace {
@@ -48,6 +50,22 @@ int WidgetInteraction::ShowModal(QDialog* dialog) { return dialog->exec(); }
 
 void WidgetInteraction::Error(const QString& caption, const QString& text) {
   QMessageBox::critical(Parent(), caption, text);
+}
+
+int WidgetInteraction::Ask(const QString& text, const QStringList& choices, int default_choice) {
+  QMessageBox box(QMessageBox::Question, Caption(), text, QMessageBox::NoButton, Parent());
+  std::vector<QAbstractButton*> buttons;
+  for (const QString& choice : choices) buttons.push_back(box.addButton(choice, QMessageBox::ActionRole));
+  if (default_choice >= 0 && default_choice < static_cast<int>(buttons.size())) {
+    auto* safe = static_cast<QPushButton*>(buttons[static_cast<size_t>(default_choice)]);
+    box.setDefaultButton(safe);
+    box.setEscapeButton(safe);
+  }
+  box.exec();
+  for (size_t i = 0; i < buttons.size(); ++i) {
+    if (box.clickedButton() == buttons[i]) return static_cast<int>(i);
+  }
+  return default_choice;
 }
 
 Interaction& UI() { return installed ? *installed : RealInteraction(); }

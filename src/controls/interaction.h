@@ -5,6 +5,7 @@
 // a scripted one and drive whole command flows without nested event loops.
 
 #include <QString>
+#include <QStringList>
 
 class QDialog;
 class QWidget;
@@ -27,6 +28,9 @@ class Interaction {
   virtual int ShowModal(QDialog* dialog) = 0;
   // An error box with its own caption and an OK button.
   virtual void Error(const QString& caption, const QString& text) = 0;
+  // A question answered by one of the choices (button texts); Enter and
+  // Escape take default_choice.  Returns the index of the choice taken.
+  virtual int Ask(const QString& text, const QStringList& choices, int default_choice) = 0;
 };
 
 // The real one: QMessageBox, QInputDialog, QFileDialog and exec().
@@ -38,6 +42,7 @@ class WidgetInteraction : public Interaction {
   QString ChooseDirectory(const QString& start) override;
   int ShowModal(QDialog* dialog) override;
   void Error(const QString& caption, const QString& text) override;
+  int Ask(const QString& text, const QStringList& choices, int default_choice) override;
 };
 
 // The installed Interaction; a WidgetInteraction until SetInteraction is called.

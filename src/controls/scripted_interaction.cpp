@@ -32,6 +32,11 @@ void ScriptedInteraction::Error(const QString& caption, const QString& text) {
   messages << text;
 }
 
+int ScriptedInteraction::Ask(const QString& text, const QStringList& choices, int default_choice) {
+  log << QStringLiteral("Ask: ") + text + QStringLiteral(" [") + choices.join(QLatin1Char('|')) + QLatin1Char(']');
+  return choice_answers.isEmpty() ? default_choice : choice_answers.takeFirst();
+}
+
 ScopedScriptedInteraction::ScopedScriptedInteraction() { SetInteraction(&ui_); }
 
 ScopedScriptedInteraction::~ScopedScriptedInteraction() { SetInteraction(nullptr); }

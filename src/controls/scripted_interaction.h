@@ -16,13 +16,15 @@ namespace mw::controls {
 class ScriptedInteraction : public Interaction {
  public:
   // What was asked, in order: "Message: ...", "Confirm: ...", "Prompt: ...",
-  // "Directory: ...", "Modal: <objectName>", "Error: <caption>: ...".
+  // "Directory: ...", "Modal: <objectName>", "Error: <caption>: ...",
+  // "Ask: <text> [<choice>|<choice>...]".
   QStringList log;
 
   // Answers, taken from the front; when a queue is empty the default below applies.
   QList<bool> confirm_answers;              // default: true (Yes)
   QList<QString> prompt_answers;            // default: the prompt's default text
   QList<QString> directory_answers;         // default: empty (cancelled)
+  QList<int> choice_answers;                // default: the question's default choice
   // Called with the dialog instead of exec(); returns the result code.
   // Default: QDialog::Rejected without touching the dialog.
   std::function<int(QDialog*)> on_modal;
@@ -33,6 +35,7 @@ class ScriptedInteraction : public Interaction {
   QString ChooseDirectory(const QString& start) override;
   int ShowModal(QDialog* dialog) override;
   void Error(const QString& caption, const QString& text) override;
+  int Ask(const QString& text, const QStringList& choices, int default_choice) override;
 
   // The message texts only (Message and Error), in order.
   QStringList messages;

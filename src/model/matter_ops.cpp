@@ -7,6 +7,7 @@
 #include "model/catalogue.h"
 #include "model/catalogue_schedules.h"
 #include "model/positioning.h"
+#include "model/schedule_keep.h"
 #include "platform/env.h"
 
 namespace mw::model {
@@ -99,7 +100,7 @@ void ExpenseStoreRule(dataset::TTzDbf& ds) {
 }
 
 void ScheduleStoreRule(dataset::TTzDbf& ds, const ScheduleDef& schedule) {
-  if (ds.GetFilteredCount() > 0 && ds.FieldByName(schedule.ident)->AsString().empty()) Drop(ds);
+  if (MissesIdentifyingField(ds, schedule)) Drop(ds);
 }
 
 void InstallStoreRule(dataset::TTzDbf& ds, const std::string& key) {

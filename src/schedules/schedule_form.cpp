@@ -179,6 +179,9 @@ void TScheduleForm::FormClose() {
 }
 
 void TScheduleForm::done(int result) {
+  for (TSchedulePanel* p : panels_) {
+    if (!p->ConfirmNotKept()) return;
+  }
   if (!StoreAll()) return;
   QDialog::done(result);
 }

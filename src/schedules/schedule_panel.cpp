@@ -15,6 +15,7 @@
 #include "controls/tzmemo.h"
 #include "dataset/tzdbf.h"
 #include "model/matter_session.h"
+#include "model/schedule_keep.h"
 
 namespace mw::schedules {
 namespace {
@@ -32,6 +33,9 @@ bool Editing(const dataset::TTzDbf& ds) {
 }
 
 }  // namespace
+
+const char* const kGoBackChoice = "Go back and complete it";
+const char* const kDiscardChoice = "Discard it";
 
 TSchedulePanel::TSchedulePanel(const model::ScheduleDef& def, model::MatterSession& session, QWidget* parent)
     : QGroupBox(parent),
@@ -165,10 +169,28 @@ bool TSchedulePanel::StorePending() {
 void TSchedulePanel::CloseTable() { table_->Close(); }
 
 // A pending record is stored (or abandoned by the post check) before the
-// view moves; false when an error keeps it pending.
+// view moves; false when an error or the user keeps it pending.
 bool TSchedulePanel::Settle() {
   if (!table_->Active()) return false;
-  return StorePending();
+  return ConfirmNotKept() && StorePending();
+}
+
+// A record the post check would not keep is named to the user first, unless
+// nothing would be lost with it.  False when the user goes back to it.
+bool TSchedulePanel::ConfirmNotKept() {
+  if (!table_->Active() || !Editing(*table_)) return true;
+  bool ask = false;
+  const bool fresh = table_->State() == dataset::TDataSetState::dsInsert;
+  const bool read = controls::Guarded([this, &ask] {
+    table_->Notify(dataset::TDataEvent::deUpdateRecord);  // what the boxes show, into the fields
+    ask = model::MissesIdentifyingField(*table_, def_) && model::HoldsUserData(*table_);
+  });
+  if (!read) return false;
+  if (!ask) return true;
+  const QString warning = QString::fromStdString(model::NotKeptWarning(def_, fresh));
+  if (controls::UI().Ask(warning, {kGoBackChoice, kDiscardChoice}, 0) == 1) return true;
+  if (QWidget* box = Box(def_.ident)) box->setFocus(Qt::OtherFocusReason);
+  return false;
 }
 
 void TSchedulePanel::PriorClick() {

@@ -34,6 +34,10 @@ class MatterSession;
 
 namespace mw::schedules {
 
+// The choices when a record would not be kept: back to it, or let it go.
+extern const char* const kGoBackChoice;
+extern const char* const kDiscardChoice;
+
 class TSchedulePanel : public QGroupBox {
  public:
   TSchedulePanel(const model::ScheduleDef& def, model::MatterSession& session, QWidget* parent = nullptr);
@@ -58,6 +62,12 @@ class TSchedulePanel : public QGroupBox {
   // Posts a pending insert or edit; the post check applies and an
   // abandoned post is silent.  False when an error left it pending.
   bool StorePending();
+  // StorePending after the user has been told of a record the post check
+  // would not keep (see ConfirmNotKept); false when it stays pending.
+  bool Settle();
+  // Asks before a record holding data is dropped for want of its
+  // identifying box; false when the user goes back to complete it.
+  bool ConfirmNotKept();
   void CloseTable();
 
   // The navigation buttons.
@@ -70,7 +80,6 @@ class TSchedulePanel : public QGroupBox {
   void BuildUi();
   QWidget* MakeBox(const model::ScheduleField& field);
   QToolButton* MakeButton(const char* name, const char* text, const char* hint, void (TSchedulePanel::*handler)());
-  bool Settle();
   void RefreshLater();
   void RefreshCount();
 

@@ -13,6 +13,7 @@
 
 #include "controls/apperror.h"
 #include "controls/datasource.h"
+#include "controls/interaction.h"
 #include "controls/tzedit.h"
 #include "controls/tzmemo.h"
 #include "controls/tzradiogroup.h"
@@ -25,6 +26,8 @@ namespace mw::schedules {
 namespace {
 
 constexpr int kAmountChars = 12;
+// The boxes Calc reads: the salary and the taxes it subtracts.
+const char* const kCalcFields[] = {"salary", "fedtax", "nystatetax", "localtax", "sstax"};
 const QStringList kNoYes = {"No", "Yes"};
 
 // The text of a box as a number, written with the regional decimal point;
@@ -65,6 +68,9 @@ QScrollArea* Panel(QWidget* page, const char* name, QWidget* parent) {
 }
 
 }  // namespace
+
+const char* const kCalcAgainQuestion =
+    "The deductions have already been subtracted from this salary. Subtract them again?";
 
 TF_Income::TF_Income(model::MatterSession& session, QWidget* parent)
     : TOneTableScreen("TF_Income", "Gross Income", "income", session, parent) {
@@ -188,14 +194,17 @@ void TF_Income::FormShow() {
 void TF_Income::SpeedButton1Click() {
   controls::Guarded([this] {
     controls::TTzEdit* salary = Box("salary");
-    const double gross = BoxValue(salary->Text());
-    double taxes[4];
-    const char* const fields[] = {"fedtax", "nystatetax", "localtax", "sstax"};
-    for (int i = 0; i < 4; ++i) taxes[i] = BoxValue(Box(fields[i])->Text());
-    const double net = model::NetWages(gross, taxes[0], taxes[1], taxes[2], taxes[3]);
+    std::vector<double> figures;  // salary, then the taxes Calc subtracts
+    for (const char* field : kCalcFields) figures.push_back(BoxValue(Box(field)->Text()));
+    // The same figures as Calc left them: the salary is already net.
+    if (figures == calc_left_ && controls::UI().Ask(kCalcAgainQuestion, {"&Yes", "&No"}, 1) != 0) return;
+    const double net = model::NetWages(figures[0], figures[1], figures[2], figures[3], figures[4]);
     if (!salary->DataLink().Edit()) return;
-    salary->SetText(FormatAmount(net));
+    const QString shown = FormatAmount(net);
+    salary->SetText(shown);
     salary->DataLink().Modified();
+    figures[0] = BoxValue(shown);
+    calc_left_ = figures;
   });
 }
 

@@ -3,6 +3,8 @@
 // one income record of the current matter.
 #pragma once
 
+#include <vector>
+
 #include "dataset/tzdbf.h"
 #include "schedules/screen_form.h"
 
@@ -14,6 +16,9 @@ class TTzRadioGroup;
 }  // namespace mw::controls
 
 namespace mw::schedules {
+
+// Asked when Calc is pressed again on a salary it already reduced.
+extern const char* const kCalcAgainQuestion;
 
 class TF_Income : public TOneTableScreen {
  public:
@@ -27,7 +32,9 @@ class TF_Income : public TOneTableScreen {
   // An unanswered income-changed choice becomes "No", an unanswered
   // awards-taxable choice "N/A", each as if the user had clicked it.
   void FormShow() override;
-  // Calc: salary less federal, state, local and social security tax.
+  // Calc: salary less federal, state, local and social security tax.  On
+  // a salary it already reduced (none of those boxes changed since) it asks
+  // before subtracting the deductions again, and does not by default.
   void SpeedButton1Click();
   // The salary panel gets half the width less 10, the other income half.
   void FormResize();
@@ -45,6 +52,7 @@ class TF_Income : public TOneTableScreen {
   QScrollArea* right_ = nullptr;
   controls::TTzRadioGroup* incomechg_ = nullptr;
   controls::TTzRadioGroup* awardstax_ = nullptr;
+  std::vector<double> calc_left_;  // the figures of Calc's boxes as its last run left them
 };
 
 // The Gross Income command's screen: create, position, show, close.

@@ -109,7 +109,7 @@ void TF_Summary::FormClose() {
 }
 
 void TF_Summary::done(int result) {
-  if (!StoreAll()) return;
+  if (!transfers_->ConfirmNotKept() || !StoreAll()) return;
   QDialog::done(result);
 }
 

@@ -93,17 +93,27 @@ class IncomeTest : public QObject {
   void calc_data() {
     QTest::addColumn<QStringList>("boxes");  // salary, fedtax, nystatetax, localtax, sstax, medicare
     QTest::addColumn<int>("presses");
+    QTest::addColumn<QList<int>>("answers");  // to "subtract again?": 0 Yes, 1 No; none: the default
+    QTest::addColumn<int>("asked");
     QTest::addColumn<QString>("salary");
-    QTest::newRow("net wages") << QStringList{"1000", "100", "50", "10", "62", "15"} << 1 << "778.00";
-    QTest::newRow("negative") << QStringList{"100", "50", "50", "25", "25", "0"} << 1 << "-50.00";
-    QTest::newRow("twice") << QStringList{"1000", "100", "50", "10", "62", "15"} << 2 << "556.00";
-    QTest::newRow("fractions") << QStringList{"1234.56", "0.01", "0", "0", "0.5", "0"} << 1 << "1234.05";
+    const QStringList wages = {"1000", "100", "50", "10", "62", "15"};
+    QTest::newRow("net wages") << wages << 1 << QList<int>{} << 0 << "778.00";
+    QTest::newRow("negative") << QStringList{"100", "50", "50", "25", "25", "0"} << 1 << QList<int>{} << 0 << "-50.00";
+    QTest::newRow("twice: not again by default") << wages << 2 << QList<int>{} << 1 << "778.00";
+    QTest::newRow("twice: No") << wages << 2 << QList<int>{1} << 1 << "778.00";
+    QTest::newRow("twice: Yes") << wages << 2 << QList<int>{0} << 1 << "556.00";
+    QTest::newRow("three times: Yes, Yes") << wages << 3 << QList<int>{0, 0} << 2 << "334.00";
+    QTest::newRow("fractions") << QStringList{"1234.56", "0.01", "0", "0", "0.5", "0"} << 1 << QList<int>{} << 0
+                               << "1234.05";
   }
   void calc() {
     QFETCH(QStringList, boxes);
     QFETCH(int, presses);
+    QFETCH(QList<int>, answers);
+    QFETCH(int, asked);
     QFETCH(QString, salary);
     f_.Start("Smith");
+    f_.UI().choice_answers = answers;
     Income([&](TF_Income* s) {
       const char* fields[] = {"salary", "fedtax", "nystatetax", "localtax", "sstax", "medicare"};
       for (int i = 0; i < 6; ++i) Retype(s, fields[i], boxes[i]);
@@ -115,6 +125,37 @@ class IncomeTest : public QObject {
     });
     QCOMPARE(QString::fromStdString(IncomeOf("Smith").at(0).at("salary")), QString::number(salary.toDouble()));
     QVERIFY(f_.UI().messages.isEmpty());
+    QCOMPARE(f_.UI().log.filter("Ask: ").size(), asked);
+    if (asked > 0) {
+      QCOMPARE(f_.UI().log.filter("Ask: ").first(),
+               "Ask: " + QString(mw::schedules::kCalcAgainQuestion) + " [&Yes|&No]");
+    }
+  }
+
+  // A figure typed into one of Calc's boxes since makes the next Calc a new
+  // calculation, asked about by no one.
+  void calcAfterTypingIsANewCalculation_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("salary");
+    QTest::newRow("a new gross salary") << "salary" << "2000" << "1778.00";
+    QTest::newRow("a new federal tax") << "fedtax" << "200" << "456.00";  // on the net salary, as typed
+  }
+  void calcAfterTypingIsANewCalculation() {
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    QFETCH(QString, salary);
+    f_.Start("Smith");
+    Income([&](TF_Income* s) {
+      const char* fields[] = {"salary", "fedtax", "nystatetax", "localtax", "sstax"};
+      const QStringList wages = {"1000", "100", "50", "10", "62"};
+      for (int i = 0; i < 5; ++i) Retype(s, fields[i], wages[i]);
+      s->SpeedButton1Click();
+      Retype(s, qPrintable(field), text);
+      s->SpeedButton1Click();
+      QCOMPARE(Box(s, "salary")->text(), salary);
+    });
+    QVERIFY(f_.UI().log.filter("Ask: ").isEmpty());
   }
 
   void calcRefusesABoxThatIsNotANumber_data() {
