@@ -61,6 +61,16 @@ dataset::TTzDbf* StatementTables::Schedule(const std::string& key) const {
 
 double StatementTables::TotalIncome() const { return model::TotalIncome(*income_); }
 
+StatementFigures StatementTables::Figures() const {
+  StatementFigures figures;
+  figures.total_income = TotalIncome();
+  AddExpenses(figures, *expenses_);
+  for (const auto& [key, ds] : schedules_) {
+    if (!AmountField(key).empty()) AddScheduleTotal(figures, key, ScheduleTotal(*ds, key));
+  }
+  return figures;
+}
+
 void StatementTables::Close() {
   for (auto& [key, ds] : schedules_) ds->Close();
   family_->Close();

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "model/statement_figures.h"
+
 namespace mw::dataset {
 class TTzDbf;
 }
@@ -42,6 +44,9 @@ class StatementTables {
 
   // The figures the statement prints from the tables.
   double TotalIncome() const;
+  // Every figure the statement prints, from the tables opened so far (each
+  // left on the record it was on).
+  StatementFigures Figures() const;
 
   // Closes every table (also done when the object goes).
   void Close();

@@ -11,6 +11,7 @@
 #include "index/private_index.h"
 #include "model/matter_ops.h"
 #include "model/statement_tables.h"
+#include "platform/codepage.h"
 #include "printing/tableconnection.h"
 #include "report/reportengine.h"
 #include "report/reportui.h"
@@ -36,6 +37,8 @@ constexpr Connected kSchedules[] = {
     {"loanslife", "DataSetLoansLife"}, {"otherliab", "DataSetOtherLiab"}, {"axfered", "DataSetAxfered"},
     {"support", "DataSetSupport"},
 };
+
+constexpr const char* kExpenses = "DataSetConnection3";
 
 const char* const kMarks[] = {"r_sep",    "r_div",    "r_cust1",  "r_cust2",  "r_cust3",  "r_cust4",  "r_occ1",
                               "r_occ2",   "r_occ3",   "r_occ4",   "r_depwm1", "r_depwm2", "r_depwm3", "r_depwm4",
@@ -100,6 +103,19 @@ void SetMarks(report::ReportEngine& engine, dataset::TTzDbf& general, dataset::T
   mark_if(s("dayof") == "month", "r_wm6");
 }
 
+void SetFigures(report::ReportEngine& engine, const model::StatementFigures& figures) {
+  for (const Connected& c : kSchedules) {
+    auto at = figures.schedule_totals.find(c.key);
+    if (at != figures.schedule_totals.end()) engine.SetTotal(c.connection, at->second);
+  }
+  engine.SetTotal(kExpenses, figures.total_expenses);
+  for (const auto& [category, total] : figures.expense_categories)
+    engine.SetGroupTotal(kExpenses, QString::fromStdString(platform::AnsiToUtf8(category)), total);
+  engine.SetFigure("total_assets", figures.total_assets);
+  engine.SetFigure("total_liabilities", figures.total_liabilities);
+  engine.SetFigure("net_worth", figures.net_worth);
+}
+
 PrintResult PrintStatement(const PrintRequest& request) {
   PrintResult result;
   using Clock = std::chrono::steady_clock;
@@ -124,19 +140,18 @@ PrintResult PrintStatement(const PrintRequest& request) {
     if (temp_order->Name().empty()) throw std::runtime_error("no directory for the print's temporary index");
     expenses.IndexOnOne("etype + expense", temp_order->Name());
     result.timing.temp_index_ms = ms(index_start);
-    // 5. Income, and the total income of its record.
+    // 5. Income.
     dataset::TTzDbf& income = tables.OpenIncome();
-    const double total_income = tables.TotalIncome();
     // 6-8. The schedules, each under the matter filter; nothing is inserted.
     dataset::TTzDbf* support = nullptr;
     for (const Connected& c : kSchedules) {
       dataset::TTzDbf& ds = tables.OpenSchedule(c.key);
       if (std::string(c.key) == "support") support = &ds;
-      connections.push_back(std::make_unique<TableConnection>(c.connection, &ds));
+      connections.push_back(std::make_unique<TableConnection>(c.connection, &ds, true));
     }
     connections.push_back(std::make_unique<TableConnection>("DataSetConnection1", request.general));
     connections.push_back(std::make_unique<TableConnection>("DataSetConnection2", &family));
-    connections.push_back(std::make_unique<TableConnection>("DataSetConnection3", &expenses));
+    connections.push_back(std::make_unique<TableConnection>(kExpenses, &expenses));
     connections.push_back(std::make_unique<TableConnection>("DataSetConnection4", &income));
     for (auto& c : connections) engine.AddConnection(c.get());
 
@@ -146,8 +161,10 @@ PrintResult PrintStatement(const PrintRequest& request) {
     const dbf::DateSettings& regional = dbf::CurrentDateSettings();
     engine.SetNumberFormat({QChar(regional.decimal_point), QChar(regional.thousands_separator)});
     SetMarks(engine, *request.general, family, support);
-    engine.SetParameter("r_totincome",
-                        FormatAmount(total_income, QChar(regional.decimal_point), QChar(regional.thousands_separator)));
+    const model::StatementFigures figures = tables.Figures();
+    SetFigures(engine, figures);
+    engine.SetParameter("r_totincome", FormatAmount(figures.total_income, QChar(regional.decimal_point),
+                                                    QChar(regional.thousands_separator)));
     if (request.ui != nullptr) engine.SetUi(request.ui);
     engine.SetInteractive(request.interactive);
     if (!request.interactive) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "model/matter_ops.h"
+#include "model/statement_figures.h"
 
 namespace mw::dataset {
 class TTzDbf;
@@ -53,6 +54,11 @@ PrintResult PrintStatement(const PrintRequest& request);
 using model::TotalIncome;
 // "#,##0.00" with the given separators.
 QString FormatAmount(double value, QChar decimal_point, QChar thousands_separator);
+
+// Hands the matter layer's figures to the report: each schedule's and the
+// expenses' totals, the category totals, total assets, total liabilities
+// and the net worth; the report adds nothing up itself.
+void SetFigures(report::ReportEngine& engine, const model::StatementFigures& figures);
 
 // Sets every mark parameter empty, then "X" where its field says so.
 void SetMarks(report::ReportEngine& engine, dataset::TTzDbf& general, dataset::TTzDbf& family,

@@ -1,29 +1,51 @@
 #include "printing/tableconnection.h"
 
 #include "dataset/tzdbf.h"
+#include "model/statement_figures.h"
 #include "platform/codepage.h"
 
 namespace mw::printing {
 
+bool TableConnection::NoRecord() const {
+  if (!table_->Active() || table_->IsEmpty()) return true;
+  return skip_blank_ && model::IsBlankRecord(*table_);
+}
+
+void TableConnection::SkipBlank() {
+  while (skip_blank_ && !at_end_ && model::IsBlankRecord(*table_)) {
+    table_->Next();
+    at_end_ = table_->Eof();
+  }
+}
+
 void TableConnection::First() {
   if (!walking_) saved_ = table_->GetBookmark();
   walking_ = true;
+  if (!table_->Active()) {
+    at_end_ = true;
+    return;
+  }
   table_->First();
   at_end_ = table_->IsEmpty();
+  SkipBlank();
 }
 
 void TableConnection::Next() {
   if (at_end_) return;
   table_->Next();
   at_end_ = table_->Eof();
+  SkipBlank();
 }
 
-bool TableConnection::Eof() const { return walking_ && at_end_; }
+// Read outside a walk, the record the table is on: an empty table has none,
+// and its fields must not read as blank values (a number as 0.00).
+bool TableConnection::Eof() const { return walking_ ? at_end_ : NoRecord(); }
 
 void TableConnection::Restore() {
   if (!walking_) return;
   walking_ = false;
   at_end_ = false;
+  if (!table_->Active()) return;
   if (saved_ != 0) {
     table_->GotoBookmark(saved_);
   } else {

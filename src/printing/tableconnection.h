@@ -1,5 +1,8 @@
 // A table offered to the report: its records from first to last in its
 // current order and under its filter; the table is left where it was.
+// A schedule's connection passes over blank placeholder records (what a
+// schedule screen stores when it is opened), so that nothing is printed
+// that nobody entered.
 #pragma once
 
 #include <QString>
@@ -14,7 +17,8 @@ namespace mw::printing {
 
 class TableConnection : public report::DataConnection {
  public:
-  TableConnection(QString name, dataset::TTzDbf* table) : name_(std::move(name)), table_(table) {}
+  TableConnection(QString name, dataset::TTzDbf* table, bool skip_blank = false)
+      : name_(std::move(name)), table_(table), skip_blank_(skip_blank) {}
 
   QString Name() const override { return name_; }
   void First() override;
@@ -25,8 +29,14 @@ class TableConnection : public report::DataConnection {
   double FieldNumber(const QString& field) const override;
 
  private:
+  // True when the table offers no record here: none at all, or a skipped
+  // placeholder.
+  bool NoRecord() const;
+  void SkipBlank();
+
   QString name_;
   dataset::TTzDbf* table_;
+  bool skip_blank_ = false;
   uint32_t saved_ = 0;
   bool walking_ = false;
   bool at_end_ = false;

@@ -34,7 +34,7 @@ struct Style {
 
 class Evaluator {
  public:
-  explicit Evaluator(const EvalInput& in) : in_(in) {}
+  explicit Evaluator(const EvalInput& in) : in_(in), vars_(in.figures) {}
 
   Document Build(const Node& report) {
     doc_.title = report.Attr("title", report.Attr("name"));
@@ -319,7 +319,8 @@ class Evaluator {
         }
       }
     } else if (c.tag == "let") {
-      vars_[c.Attr("name")] = Expression(Substitute(c.Attr("value")));
+      // The program's own figure of that name stands.
+      if (!in_.figures.contains(c.Attr("name"))) vars_[c.Attr("name")] = Expression(Substitute(c.Attr("value")));
     } else if (c.tag == "row") {
       RowBlock(c, out);
     } else if (c.tag == "rule" || c.tag == "space" || c.tag == "pagebreak") {
@@ -428,6 +429,16 @@ class Evaluator {
     return r;
   }
 
+  // A total the program gave replaces the sum of the first summed column.
+  static void GivenTotal(const std::vector<ColumnSpec>& cols, std::vector<double>& sums, double given) {
+    for (size_t i = 0; i < cols.size(); ++i) {
+      if (!cols[i].sum.isEmpty()) {
+        sums[i] = given;
+        return;
+      }
+    }
+  }
+
   void TableBlock(const Node& n, std::vector<Block>& out) {
     Block b;
     b.kind = BlockKind::Table;
@@ -450,15 +461,19 @@ class Evaluator {
     const bool has_sums = std::any_of(cols.begin(), cols.end(), [](const ColumnSpec& c) { return !c.sum.isEmpty(); });
     std::vector<double> total(cols.size(), 0), group_total(cols.size(), 0);
     const QString group_field = n.Attr("group");
-    DataConnection* c = Connection(n.Attr("connection"));
+    const QString connection = n.Attr("connection");
+    DataConnection* c = Connection(connection);
     DataConnection* outer = row_;
     const QString outer_group = group_;
     row_ = c;
     bool first = true;
     int count = 0;
     auto close_group = [&] {
-      if (!first && !group_field.isEmpty() && has_sums && n.attrs.contains("group-total"))
+      if (!first && !group_field.isEmpty() && has_sums && n.attrs.contains("group-total")) {
+        const QString key = GroupKey(connection, group_);
+        if (in_.group_totals.contains(key)) GivenTotal(cols, group_total, in_.group_totals.value(key));
         t.rows.push_back(TotalRow(RowKind::Total, Substitute(n.Attr("group-total")), cols, group_total));
+      }
       std::fill(group_total.begin(), group_total.end(), 0);
     };
     if (c) {
@@ -486,6 +501,7 @@ class Evaluator {
       close_group();
       c->Restore();
     }
+    if (in_.totals.contains(connection)) GivenTotal(cols, total, in_.totals.value(connection));
     if (count == 0) t.rows.push_back(TableRow{RowKind::Empty, {{Run{Substitute(n.Attr("empty", "None.")), false, true}}}});
     if (has_sums && n.attrs.contains("total"))
       t.rows.push_back(TotalRow(RowKind::GrandTotal, Substitute(n.Attr("total")), cols, total));

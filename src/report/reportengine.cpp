@@ -39,6 +39,13 @@ void ReportEngine::Close() {
   open_ = false;
   project_ = Project();
   params_.clear();
+  figures_.clear();
+  totals_.clear();
+  group_totals_.clear();
+}
+
+void ReportEngine::SetGroupTotal(const QString& connection, const QString& group, double total) {
+  group_totals_.insert(GroupKey(connection, group), total);
 }
 
 void ReportEngine::SetParameter(const QString& name, const QString& value) {
@@ -74,7 +81,7 @@ void ReportEngine::Execute(const QString& report_name) {
     options = dialog.Options();
   }
 
-  EvalInput input{params_, connections_, numbers_};
+  EvalInput input{params_, connections_, numbers_, figures_, totals_, group_totals_};
   Document doc = Evaluate(*report, input);
   if (doc.title.isEmpty()) doc.title = JobTitle();
   std::function<void(int)> generating;

@@ -45,6 +45,14 @@ class ReportEngine {
   QString Parameter(const QString& name) const { return params_.value(name); }
   const QMap<QString, QString>& Parameters() const { return params_; }
 
+  // Figures the program computed, cleared by Close like the parameters:
+  // a number the project reads as {var:name} (a <let> of that name keeps
+  // it), the total of every table over a connection, and the total of one
+  // group of such a table.  The report shows them instead of adding up.
+  void SetFigure(const QString& name, double value) { figures_.insert(name, value); }
+  void SetTotal(const QString& connection, double total) { totals_.insert(connection, total); }
+  void SetGroupTotal(const QString& connection, const QString& group, double total);
+
   // Binds `connection` (not owned) under its Name(), replacing one of the same name.
   void AddConnection(DataConnection* connection);
   void RemoveConnection(const QString& name);
@@ -78,6 +86,7 @@ class ReportEngine {
   Project project_;
   bool open_ = false;
   QMap<QString, QString> params_;
+  QMap<QString, double> figures_, totals_, group_totals_;
   QMap<QString, DataConnection*> connections_;
   OutputOptions output_;
   bool interactive_ = true;

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "dataset/tzdbf.h"
-#include "dbf/engine_fixture.h"
 #include "model/catalogue.h"
 #include "model/catalogue_schedules.h"
 #include "model/datapath.h"
@@ -17,6 +16,7 @@
 #include "model/matter_register.h"
 #include "model/matter_session.h"
 #include "model/statement_tables.h"
+#include "model_fixture.h"
 
 namespace mw::testing {
 namespace {
@@ -24,16 +24,8 @@ namespace {
 using dataset::TTzDbf;
 using model::MatterSession;
 
-class MatterLayerTest : public EngineTest {
+class MatterLayerTest : public ModelTest {
  protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    model::SetDataPath(dir_.path() + "/");
-  }
-  void TearDown() override {
-    model::SetDataPath("");
-    EngineTest::TearDown();
-  }
 
   // Every record of a table, deleted ones too, as field -> text.
   std::vector<std::map<std::string, std::string>> All(const char* key) {

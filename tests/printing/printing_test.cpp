@@ -16,7 +16,7 @@
 #include "model/positioning.h"
 
 using mw::dataset::TTzDbf;
-namespace sc = mw::model;
+namespace model = mw::model;
 
 namespace {
 
@@ -28,7 +28,7 @@ class PrintingTest : public QObject {
   std::string Data() const { return dir_->path().toStdString() + "/"; }
 
   void Open(TTzDbf& ds, const char* key) {
-    sc::Configure(ds, sc::Table(key), Data());
+    model::Configure(ds, model::Table(key), Data());
     ds.Open();
   }
 
@@ -44,12 +44,12 @@ class PrintingTest : public QObject {
   std::unique_ptr<TTzDbf> General(const std::string& matter) {
     auto g = std::make_unique<TTzDbf>("TzDbf1");
     Open(*g, "general");
-    if (!sc::FindMatter(*g, matter)) {
+    if (!model::FindMatter(*g, matter)) {
       g->Insert();
       g->FieldByName("matter")->SetAsString(matter);
       g->FieldByName("explisted")->SetAsString("monthly");
       g->Post();
-      sc::FindMatter(*g, matter);
+      model::FindMatter(*g, matter);
     }
     return g;
   }
@@ -76,7 +76,7 @@ class PrintingTest : public QObject {
   uint32_t Count(const char* key, const std::string& matter) {
     TTzDbf ds;
     Open(ds, key);
-    ds.SetFilterToCB([matter](TTzDbf& d) { return sc::MatterFilter(d, matter); });
+    ds.SetFilterToCB([matter](TTzDbf& d) { return model::MatterFilter(d, matter); });
     return ds.GetFilteredCount();
   }
 
@@ -107,7 +107,7 @@ class PrintingTest : public QObject {
                    {"emphousoth", "-3"}});
     TTzDbf income;
     Open(income, "income");
-    QVERIFY(sc::FindMatter(income, "Smith"));
+    QVERIFY(model::FindMatter(income, "Smith"));
     QCOMPARE(mw::printing::TotalIncome(income), 53497.5);
   }
 
@@ -124,8 +124,8 @@ class PrintingTest : public QObject {
     TTzDbf family, support;
     Open(family, "family");
     Open(support, "support");
-    QVERIFY(sc::FindMatter(family, "A"));
-    sc::InstallMatterFilter(support, [] { return std::string("A"); });
+    QVERIFY(model::FindMatter(family, "A"));
+    model::InstallMatterFilter(support, [] { return std::string("A"); });
     support.First();
     mw::printing::SetMarks(engine, *general, family, &support);
     QStringList set;
@@ -134,7 +134,7 @@ class PrintingTest : public QObject {
     }
     set.sort();
     QCOMPARE(set, (QStringList{"r_cust3", "r_div", "r_occ4", "r_pymts2", "r_wm6"}));
-    QVERIFY(sc::FindMatter(family, "B"));
+    QVERIFY(model::FindMatter(family, "B"));
     support.Close();
     mw::printing::SetMarks(engine, *general, family, nullptr);
     set.clear();
@@ -182,6 +182,25 @@ class PrintingTest : public QObject {
               fuel = text.indexOf("Fuel oil");
     QVERIFY(condo > 0 && rent > 0 && fuel > 0);
     QVERIFY2(condo < rent && rent < fuel, "expenses by category, then by item");
+  }
+
+  void blankPlaceholdersAndAMissingSupportRecordPrintNothingInvented() {
+    auto general = General("Smith");
+    Add("cash", {{"matter", "Smith"}});  // what opening the assets screen stores
+    Add("cash", {{"matter", "Smith"}, {"location", " "}});
+    Add("ap", {{"matter", "Smith"}, {"debtor", "Visa"}, {"amount", "40"}});
+    const QString pdf = dir_->path() + "/p.pdf";
+    auto r = Print(*general, "Smith", pdf);
+    QVERIFY2(r.ran && r.output_ok, qPrintable(r.failure));
+    const QString text = PdfText(pdf).simplified();
+    const qsizetype cash = text.indexOf("1. Cash"), total = text.indexOf("Total cash 0.00");
+    QVERIFY(cash > 0 && total > cash);
+    QCOMPARE(text.mid(cash, total - cash).count("0.00"), 0);
+    QVERIFY(text.mid(cash, total - cash).contains("None."));
+    QVERIFY(text.contains("NET WORTH -40.00"));
+    const qsizetype support = text.indexOf("VII. SUPPORT"), other = text.indexOf("X. OTHER DATA");
+    QVERIFY(support > 0 && other > support);
+    QVERIFY2(!text.mid(support, other - support).contains("0.00"), qPrintable(text.mid(support, other - support)));
   }
 
   void aMissingReportProjectPrintsNothing() {

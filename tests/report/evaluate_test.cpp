@@ -121,6 +121,28 @@ class EvaluateTest : public QObject {
     QCOMPARE(e.Position(), e.Home());
   }
 
+  void TheProgramsFiguresAreShownNotAddedUpAgain() {
+    // The program gives totals that differ from the rows' sums on purpose:
+    // what is shown must be the program's figure, for tables, groups and lets.
+    FakeConnection e("E", {{{"t", "(a) Housing"}, {"amt", "450"}}, {{"t", "(b) Utilities"}, {"amt", "85"}}});
+    FakeConnection none("N", {});
+    EvalInput in;
+    in.connections = {{"E", &e}, {"N", &none}};
+    in.totals = {{"E", 1000}, {"N", 7}};
+    in.group_totals = {{GroupKey("E", "(a) Housing"), 400}};
+    in.figures = {{"net", 12.5}};
+    const Project p = ParseProject(
+        "<reportproject><report name='r'>"
+        "<table connection='E' group='t' group-total='Total {group}' total='TOTAL' var='e'>"
+        "<column field='t'/><column sum='amt'/></table>"
+        "<table connection='N' total='Total none' var='n'><column field='t'/><column sum='amt'/></table>"
+        "<let name='net' value='e - n'/><text>{var:net} {var:e}</text></report></reportproject>",
+        "t");
+    QCOMPARE(Text(Evaluate(p.reports.front(), in)),
+             "(a) Housing\n(a) Housing | 450.00\nTotal (a) Housing | 400.00\n(b) Utilities\n(b) Utilities | 85.00\nTotal (b) Utilities | 85.00\n"
+             "TOTAL | 1,000.00\nNone.\nTotal none | 7.00\n12.50 1,000.00\n");
+  }
+
   void AHeadingRepeatsOnTheNextPageAndNeverEndsOne() {
     // Enough rows to run over a page, inside a titled section and table.
     std::vector<Record> rows;
