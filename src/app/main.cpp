@@ -6,10 +6,10 @@
 #include <string>
 
 #include "app/application.h"
-#include "model/datapath.h"
 #include "app/forms.h"
 #include "app/tf_main.h"
 #include "dbf/engine.h"
+#include "model/datapath.h"
 #include "printing/print_command.h"
 #include "schedules/screens.h"
 

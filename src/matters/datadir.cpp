@@ -1,7 +1,7 @@
 #include "matters/datadir.h"
 
-#include "model/datapath.h"
 #include "controls/interaction.h"
+#include "model/datapath.h"
 #include "platform/codepage.h"
 #include "platform/env.h"
 #include "platform/inifile.h"

@@ -12,12 +12,12 @@
 #include <QVBoxLayout>
 
 #include "controls/datasource.h"
+#include "controls/textbridge.h"
 #include "controls/tzcheckbox.h"
 #include "controls/tzedit.h"
 #include "controls/tzmemo.h"
 #include "matters/datadir.h"
 #include "matters/matter_shell.h"
-#include "controls/textbridge.h"
 
 namespace mw::matters {
 namespace {

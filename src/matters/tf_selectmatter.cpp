@@ -8,12 +8,12 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "model/datapath.h"
 #include "controls/interaction.h"
+#include "controls/textbridge.h"
 #include "matters/datadir.h"
 #include "matters/matter_shell.h"
 #include "matters/tf_general.h"
-#include "controls/textbridge.h"
+#include "model/datapath.h"
 
 namespace mw::matters {
 namespace {

@@ -1,7 +1,7 @@
 #include "model/matter_register.h"
 
-#include "dataset/tzdbf.h"
 #include "dataset/consistent_read.h"
+#include "dataset/tzdbf.h"
 #include "model/catalogue.h"
 
 namespace mw::model {

@@ -12,9 +12,9 @@
 #include <QVBoxLayout>
 
 #include "controls/interaction.h"
+#include "controls/textbridge.h"
 #include "dataset/tzdbf.h"
 #include "model/matter_session.h"
-#include "controls/textbridge.h"
 #include "schedules/schedule_panel.h"
 
 namespace mw::schedules {

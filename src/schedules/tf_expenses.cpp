@@ -11,11 +11,11 @@
 #include <algorithm>
 
 #include "controls/datasource.h"
+#include "controls/textbridge.h"
 #include "controls/tzdbgrid.h"
 #include "controls/tzradiogroup.h"
-#include "controls/textbridge.h"
-#include "model/matter_session.h"
 #include "model/expense_list.h"
+#include "model/matter_session.h"
 
 namespace mw::schedules {
 namespace {

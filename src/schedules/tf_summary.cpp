@@ -11,28 +11,16 @@
 #include "controls/apperror.h"
 #include "controls/datasource.h"
 #include "controls/interaction.h"
+#include "controls/textbridge.h"
 #include "controls/tzradiogroup.h"
 #include "dataset/tzdbf.h"
-#include "dbf/datetext.h"
-#include "controls/textbridge.h"
-#include "schedules/schedule_form.h"
+#include "model/date_check.h"
 #include "model/matter_session.h"
+#include "schedules/schedule_form.h"
 #include "schedules/schedule_panel.h"
 #include "schedules/schedule_support.h"
 
 namespace mw::schedules {
-
-bool IsDateText(const QString& text) {
-  // Day and month may be written with one digit ("1/5/2003").
-  const QChar separator = QLatin1Char(dbf::DateSeparator());
-  QStringList parts = text.trimmed().split(separator);
-  if (parts.size() != 3) return false;
-  for (QString& part : parts) {
-    if (part.isEmpty() || part.size() > 4) return false;
-    if (part.size() == 1) part.prepend(QLatin1Char('0'));
-  }
-  return dbf::DateToValue(controls::ToAnsi(parts.join(separator))) != 0;
-}
 
 TF_Summary::TF_Summary(model::MatterSession& session, QWidget* parent)
     : QDialog(parent), session_(session), support_(&session.Table("support")) {
@@ -128,7 +116,7 @@ bool TF_Summary::eventFilter(QObject* watched, QEvent* event) {
 
 void TF_Summary::TzEdit1Exit() {
   // A warning only: the text stays as typed and is stored.
-  if (!IsDateText(transfers_->BoxText("xdate"))) controls::UI().Message("Date Error");
+  if (!model::IsDateText(controls::ToAnsi(transfers_->BoxText("xdate")))) controls::UI().Message("Date Error");
 }
 
 void RunSummary(QWidget* parent, model::MatterSession& session) { RunScheduleScreen<TF_Summary>(parent, session); }

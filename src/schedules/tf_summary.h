@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-
 class QScrollArea;
 
 namespace mw::dataset {
@@ -71,8 +70,5 @@ class TF_Summary : public QDialog {
 };
 
 void RunSummary(QWidget* parent, model::MatterSession& session);
-
-// True when text is a date in the short date format of the regional settings.
-bool IsDateText(const QString& text);
 
 }  // namespace mw::schedules
