@@ -2,13 +2,17 @@
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <thread>
 
 #include "platform/temp_dir.h"
 
@@ -71,6 +75,47 @@ ToolResult RunningTool::Wait() {
   std::filesystem::remove(out_path_, ec);
   std::filesystem::remove(err_path_, ec);
   return r;
+}
+
+namespace {
+
+// The system call the process is in ("running" when on a processor) and its
+// state letter ('Z' once it has ended); empty when it is gone.
+std::string ProcField(pid_t pid, const char* what) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/" + what);
+  std::string text;
+  std::getline(in, text);
+  return text;
+}
+
+bool Sleeping(pid_t pid) {
+  const std::string call = ProcField(pid, "syscall");
+  const std::string number = call.substr(0, call.find(' '));
+  if (number.empty() || number == "running") return false;
+  long n = std::strtol(number.c_str(), nullptr, 10);
+#ifdef SYS_nanosleep
+  if (n == SYS_nanosleep) return true;
+#endif
+  return n == SYS_clock_nanosleep;
+}
+
+bool Ended(pid_t pid) {
+  const std::string stat = ProcField(pid, "stat");
+  const size_t close = stat.rfind(')');
+  return close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] == 'Z';
+}
+
+}  // namespace
+
+bool RunningTool::WaitUntilSleeping() {
+  if (pid_ <= 0) return false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (Sleeping(pid_)) return true;
+    if (Ended(pid_)) return false;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  return false;
 }
 
 ToolResult RunTool(const std::vector<std::string>& args) { return RunningTool(args).Wait(); }

@@ -32,6 +32,11 @@ class RunningTool {
                        uint64_t file_size_limit = 0);
   ~RunningTool();
   ToolResult Wait();
+  // Waits until the tool sleeps, as it does only between attempts for a
+  // lock that another process holds; false when it ended first or did not
+  // sleep within ten seconds.  The readiness signal for tests that hold a
+  // lock and then let it go: the tool has tried and is waiting.
+  bool WaitUntilSleeping();
 
  private:
   pid_t pid_ = -1;

@@ -1,7 +1,6 @@
 // marrowick-db against a table that this test process holds open through
 // the engine: share modes and locks between real processes.
 #include <chrono>
-#include <thread>
 
 #include "dbf/datetext.h"
 #include "dbf/engine.h"
@@ -55,19 +54,6 @@ TEST_F(HeldTableTest, ToolOpensSharedBesideAnotherSharedOpen) {
   EXPECT_EQ(dbf::CurrentTable()->record[1], 't');
 }
 
-TEST_F(HeldTableTest, WritesWaitBrieflyForALockAndThenGo) {
-  dbf::USE(Table());
-  ASSERT_TRUE(dbf::ALock());
-  auto start = Clock::now();
-  RunningTool append({"append", Table(), "matter=waited", "amt=7"});
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));
-  dbf::Unlock();
-  ToolResult r = append.Wait();
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(400));
-  EXPECT_EQ(Ok({"dump", Table()}), "matter,amt\none,1.00\ntwo,2.00\nwaited,7.00\n");
-}
-
 TEST_F(HeldTableTest, HeldLocksMakeWritesGiveUpAfterAboutTwoSeconds) {
   dbf::USE(Table());
   dbf::GO(1);
@@ -101,7 +87,8 @@ TEST_F(HeldTableTest, HeldLocksMakeWritesGiveUpAfterAboutTwoSeconds) {
   EXPECT_EQ(Ok({"dump", Table()}), "matter,amt\none,1.00\ntwo,22.00\n");
 }
 
-// Each write waits for a lock that another process holds for a moment.
+// Each write waits for a lock that another process holds for a moment: it
+// writes nothing while the lock is held, and goes once it is let go.
 TEST_F(HeldTableTest, EveryWriteWaitsForAShortLockAndThenGoes) {
   dbf::USE(Table());
   struct Case {
@@ -118,13 +105,13 @@ TEST_F(HeldTableTest, EveryWriteWaitsForAShortLockAndThenGoes) {
   for (const Case& c : cases) {
     dbf::GO(1);
     ASSERT_TRUE(c.append_lock ? dbf::ALock() : dbf::RLock()) << c.args[0];
-    auto start = Clock::now();
+    const std::string before = ReadBytes(Table());
     RunningTool tool(c.args);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(tool.WaitUntilSleeping()) << c.args[0] << ": the tool gave up instead of waiting";
+    EXPECT_EQ(ReadBytes(Table()), before) << c.args[0] << ": written under another process's lock";
     dbf::Unlock();
     ToolResult r = tool.Wait();
     EXPECT_EQ(r.status, 0) << c.args[0] << "\n" << r.err;
-    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(300)) << c.args[0];
     EXPECT_EQ(Ok({"dump", Table(), "--all"}), c.dump_all) << c.args[0];
   }
 }
@@ -136,7 +123,7 @@ TEST_F(HeldTableTest, ReplaceAfterAWaitKeepsTheOtherWritersChange) {
   dbf::GO(1);
   ASSERT_TRUE(dbf::RLock());
   RunningTool replace({"replace", Table(), "1", "amt=9"});
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(replace.WaitUntilSleeping()) << "the replace did not wait for the lock";
   const dbf::FieldDef& matter = dbf::CurrentTable()->fields[0];
   dbf::SetFieldText(matter, dbf::FieldBuffer(), "changed meanwhile");
   ASSERT_TRUE(dbf::REPLACE());
