@@ -7,28 +7,12 @@
 
 #include "dbf/error.h"
 #include "dbf/workarea.h"
+#include "index/descent_path.h"
 #include "index/rebuild_lock.h"
-#include "index/semaphore.h"
-#include "index/tree.h"
 #include "platform/codepage.h"
 
 namespace mw::index {
 namespace {
-
-// The semaphore file protocol unless a test installed other hooks.
-SharedAccessHooks DefaultHooks() {
-  SharedAccessHooks h;
-  h.login = [](int area) { return HandleSemaphore(area, SemaphoreAction::kLogin); };
-  h.logout = [](int area) { HandleSemaphore(area, SemaphoreAction::kLogout); };
-  h.enter_read = [](int area) { return SetReadSemaphoreProc(area, true); };
-  h.leave_read = [](int area) { SetReadSemaphoreProc(area, false); };
-  return h;
-}
-
-SharedAccessHooks& Hooks() {
-  static SharedAccessHooks hooks = DefaultHooks();
-  return hooks;
-}
 
 uint64_t g_next_tag_id = 0;
 PositionHook g_position_hook = nullptr;
@@ -56,7 +40,7 @@ std::string ReplaceExtension(const std::string& file, const char* ext) {
 // Runs fn with the read registration of the shared protocol around it.
 template <typename Fn>
 auto UnderRead(int area, bool shared, Fn fn) {
-  const SharedAccessHooks& h = Hooks();
+  const SharedAccessHooks& h = CurrentSharedAccessHooks();
   const bool registered = shared && h.enter_read != nullptr && h.enter_read(area);
   auto result = fn();
   if (registered && h.leave_read != nullptr) h.leave_read(area);
@@ -333,7 +317,7 @@ bool IndexArea::CloseTag(int place) {
     file.reset();
     if (logged_in) {
       logged_in = false;
-      if (Hooks().logout != nullptr) Hooks().logout(area_);
+      if (CurrentSharedAccessHooks().logout != nullptr) CurrentSharedAccessHooks().logout(area_);
     }
   }
   return ok;
@@ -352,15 +336,13 @@ bool IndexArea::CloseAllTags() {
   }
   if (logged_in) {
     logged_in = false;
-    if (Hooks().logout != nullptr) Hooks().logout(area_);
+    if (CurrentSharedAccessHooks().logout != nullptr) CurrentSharedAccessHooks().logout(area_);
   }
   return ok;
 }
 
 IndexArea* IndexAreaOf(int area) { return dynamic_cast<IndexArea*>(dbf::IndexOf(area)); }
 
-void InstallSharedAccessHooks(const SharedAccessHooks& hooks) { Hooks() = hooks; }
-const SharedAccessHooks& CurrentSharedAccessHooks() { return Hooks(); }
 void InstallOpenPositionHook(PositionHook hook) { g_position_hook = hook; }
 
 // --- names --------------------------------------------------------------------------
@@ -393,7 +375,7 @@ namespace {
 // Opens the file and all its tags into ia; 0 or the code already recorded.
 bool OpenInto(IndexArea& ia, dbf::Table& t, const std::string& path) {
   const bool shared = !t.exclusive;
-  const SharedAccessHooks& h = Hooks();
+  const SharedAccessHooks& h = CurrentSharedAccessHooks();
   if (shared && h.login != nullptr) {
     if (!h.login(ia.area())) return false;
     ia.logged_in = true;

@@ -126,7 +126,7 @@ uint32_t StepInOrder(IndexArea& ia, bool forward) {
     return 0;
   }
   if (!HasCurrentRecord(t)) return forward ? 0 : EndInOrder(ia, false);
-  const bool placed = Path().Holds(tag) && !tag.eof && !tag.bof && tag.recno != 0 &&
+  const bool placed = Path().Holds(tag.id) && !tag.eof && !tag.bof && tag.recno != 0 &&
                       static_cast<int64_t>(tag.recno) == t.recno;
   if (!placed) {
     switch (SearchCurrentRecord(tag, forward)) {

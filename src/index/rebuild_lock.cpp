@@ -7,7 +7,7 @@
 #include "dbf/error.h"
 #include "dbf/lock.h"
 #include "dbf/table.h"
-#include "index/semaphore.h"
+#include "index/semaphore_settings.h"
 #include "platform/env.h"
 
 namespace mw::index {

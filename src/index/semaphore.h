@@ -22,21 +22,10 @@
 #include <cstdint>
 #include <string>
 
+#include "index/semaphore_settings.h"
+
 namespace mw::index {
 
-// The lock region of the semaphore record.
-inline constexpr uint64_t kSemaphoreRegionOffset = 1;
-inline constexpr uint64_t kSemaphoreRegionLength = 4;
-
-struct SemaphoreSettings {
-  // How long a writer waits for registered readers to leave.
-  unsigned wait_limit_seconds = 100;
-  // Attempts at the region and at the table's lock byte, and the pause
-  // between two attempts: about ten seconds in all.
-  int lock_attempts = 1001;
-  unsigned attempt_pause_ms = 10;
-};
-SemaphoreSettings& CurrentSemaphoreSettings();
 
 // The actions of the protocol on a work area (their names appear in
 // messages).

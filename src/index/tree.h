@@ -1,5 +1,5 @@
 // Walking one tag's B+-tree for the order and maintenance units: the
-// program's single descent path and the cursor steps on it.
+// cursor steps on the program's single descent path (descent_path.h).
 //
 // Cursor contract.  Every descent starts from the tag's root and leaves the
 // chain of node copies from the root to one leaf on the path, each level
@@ -19,45 +19,10 @@
 #include <string>
 #include <vector>
 
+#include "index/descent_path.h"
 #include "index/index_open.h"
 
 namespace mw::index {
-
-struct PathLevel {
-  uint32_t page = 0;
-  int index = 0;  // entry followed (interior: count = trailing pointer) or stood on (leaf)
-  std::array<uint8_t, mdx::kPageSize> node{};
-};
-
-class DescentPath final : public PageCache {
- public:
-  uint8_t* Cached(const MdxFile& file, uint32_t page) override;
-
-  // Empties the path and stamps it for the tag.
-  void Reset(const OpenTag& tag);
-  // No tag's position may rely on the path any more.
-  void Forget();
-  // Forget() when the path holds nodes of that file (it is closing).
-  void ForgetFile(const MdxFile* file);
-  bool Holds(const OpenTag& tag) const { return stamp_ != 0 && stamp_ == tag.id && depth_ > 0; }
-
-  int Depth() const { return depth_; }
-  PathLevel& At(int level) { return *levels_[static_cast<size_t>(level)]; }
-  PathLevel& Leaf() { return At(depth_ - 1); }
-  // A new deepest level (grows the path when needed); it may still hold the
-  // page an earlier descent of the same file left there.
-  PathLevel& Push();
-  void Truncate(int depth) { depth_ = depth; }
-
- private:
-  void DropPages();
-  std::vector<std::unique_ptr<PathLevel>> levels_;
-  int depth_ = 0;
-  uint64_t stamp_ = 0;
-  const MdxFile* file_ = nullptr;
-};
-
-DescentPath& Path();
 
 // Deepest tree we follow; a deeper one can only be a damaged file.
 inline constexpr int kMaxTreeDepth = 48;

@@ -1,0 +1,53 @@
+#include "index/descent_path.h"
+
+namespace mw::index {
+
+DescentPath& Path() {
+  static DescentPath path;
+  return path;
+}
+
+// Levels below the current depth keep the pages of earlier descents of the
+// same file: writes keep them current, so the next descent can start from
+// them instead of reading the root and the upper levels again.
+uint8_t* DescentPath::Cached(const MdxFile& file, uint32_t page) {
+  if (&file != file_ || page == 0) return nullptr;
+  for (auto& level : levels_) {
+    if (level->page == page) return level->node.data();
+  }
+  return nullptr;
+}
+
+void DescentPath::DropPages() {
+  for (auto& level : levels_) level->page = 0;
+}
+
+void DescentPath::Reset(const MdxFile* file, uint64_t tag_id) {
+  if (file != file_) DropPages();
+  depth_ = 0;
+  stamp_ = tag_id;
+  file_ = file;
+}
+
+void DescentPath::Forget() {
+  DropPages();
+  depth_ = 0;
+  stamp_ = 0;
+  file_ = nullptr;
+}
+
+void DescentPath::ForgetFile(const MdxFile* file) {
+  if (file_ == file) Forget();
+}
+
+PathLevel& DescentPath::Push() {
+  if (static_cast<size_t>(depth_) == levels_.size()) {
+    // Grown a block at a time, as deep trees are rare.
+    for (int i = 0; i < 9; ++i) levels_.push_back(std::make_unique<PathLevel>());
+  }
+  PathLevel& level = *levels_[static_cast<size_t>(depth_++)];
+  level.index = 0;
+  return level;
+}
+
+}  // namespace mw::index
