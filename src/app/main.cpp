@@ -1,12 +1,14 @@
 // marrowick: the application.
 //   marrowick [--config FILE]
 //   marrowick [--config FILE] --print-pdf OUT.pdf --matter NAME
+//   marrowick [--config FILE] --review --matter NAME
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "app/application.h"
 #include "app/forms.h"
+#include "app/review_headless.h"
 #include "app/tf_main.h"
 #include "dbf/engine.h"
 #include "model/datapath.h"
@@ -19,7 +21,10 @@ int Usage(const char* message) {
   if (message != nullptr) std::fprintf(stderr, "marrowick: %s\n", message);
   std::fprintf(stderr,
                "usage: marrowick [--config FILE]\n"
-               "       marrowick [--config FILE] --print-pdf OUT.pdf --matter NAME\n");
+               "       marrowick [--config FILE] --print-pdf OUT.pdf --matter NAME\n"
+               "       marrowick [--config FILE] --review --matter NAME\n"
+               "--review prints one finding a line and exits 0 when nothing must be fixed,\n"
+               "1 when something must, 2 when the matter cannot be reviewed.\n");
   return 2;
 }
 
@@ -27,7 +32,7 @@ int Usage(const char* message) {
 
 int main(int argc, char** argv) {
   std::string config, pdf, matter;
-  bool print = false, have_matter = false;
+  bool print = false, review = false, have_matter = false;
   for (int i = 1; i < argc; ++i) {
     const char* a = argv[i];
     auto value = [&](std::string* out) {
@@ -40,6 +45,8 @@ int main(int argc, char** argv) {
     } else if (std::strcmp(a, "--print-pdf") == 0) {
       if (!value(&pdf)) return Usage("--print-pdf needs a file name");
       print = true;
+    } else if (std::strcmp(a, "--review") == 0) {
+      review = true;
     } else if (std::strcmp(a, "--matter") == 0) {
       if (!value(&matter)) return Usage("--matter needs a name");
       have_matter = true;
@@ -50,8 +57,16 @@ int main(int argc, char** argv) {
       return Usage((std::string("unknown argument ") + a).c_str());
     }
   }
-  if (print != have_matter) return Usage("--print-pdf and --matter go together");
+  if (print && review) return Usage("--print-pdf and --review are separate runs");
+  if ((print || review) != have_matter) return Usage("--matter goes with --print-pdf or --review");
   if (!config.empty()) mw::model::SetConfigFile(config);
+
+  if (review) {
+    mw::app::InitialiseEngine(false);
+    const int status = mw::app::ReviewMatter(matter, stdout, stderr);
+    mw::dbf::ShutdownEngine();
+    return status;
+  }
 
   if (print) {
     // No window: the offscreen platform serves fonts and painting.
@@ -59,9 +74,15 @@ int main(int argc, char** argv) {
     mw::app::Application app(argc, argv);
     mw::app::InitialiseEngine(false);
     QString error;
-    int status = mw::printing::PrintMatterToPdf(matter, QString::fromLocal8Bit(pdf.c_str()), &error);
+    int must_fix = 0;
+    int status = mw::printing::PrintMatterToPdf(matter, QString::fromLocal8Bit(pdf.c_str()), &error, &must_fix);
     mw::dbf::ShutdownEngine();
-    if (status != 0) std::fprintf(stderr, "marrowick: %s\n", error.toLocal8Bit().constData());
+    if (status != 0) {
+      std::fprintf(stderr, "marrowick: %s\n", error.toLocal8Bit().constData());
+    } else if (must_fix > 0) {
+      std::fprintf(stderr, "marrowick: printed as a DRAFT: %s (marrowick --review --matter NAME lists them)\n",
+                   mw::printing::MustFixText(must_fix).toLocal8Bit().constData());
+    }
     return status;
   }
 

@@ -279,7 +279,8 @@ void AddFamilyChecks(std::vector<Check>* checks) {
                      [](const MatterFacts& m) {
                        std::vector<Hit> hits;
                        const std::string& custody = Text(m.family, "custody");
-                       if (!Blank(custody) && custody != "N/A" && NoChildren(m)) {
+                       const bool marked = custody == "Husband" || custody == "Wife" || custody == "Joint";
+                       if (marked && NoChildren(m)) {
                          hits.push_back(At("family", "custody", custody));
                        }
                        return hits;

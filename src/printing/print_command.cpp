@@ -9,6 +9,7 @@
 #include "model/catalogue.h"
 #include "model/datapath.h"
 #include "model/matter_session.h"
+#include "model/review.h"
 #include "platform/codepage.h"
 #include "platform/env.h"
 #include "printing/statement_print.h"
@@ -26,18 +27,36 @@ class InteractionReportUi : public report::WidgetReportUi {
 
 }  // namespace
 
+int MustFixBeforePrint(const std::string& data_path, const std::string& matter) {
+  try {
+    return model::CountMustFix(model::Review(model::LoadMatterFacts(data_path, matter)));
+  } catch (const std::exception&) {
+    return 0;
+  }
+}
+
+QString MustFixText(int must_fix) {
+  return must_fix == 1 ? QString("1 item must be completed before this statement is sworn.")
+                       : QString("%1 items must be completed before this statement is sworn.").arg(must_fix);
+}
+
 void Print1Click(QWidget*, model::MatterSession& session) {
   InteractionReportUi ui;
   PrintRequest request;
   request.general = &session.General();
   request.matter = session.CurrentMatter();
   request.data_path = model::DataPath();
+  const int must_fix = MustFixBeforePrint(request.data_path, request.matter);
+  if (must_fix > 0) {
+    if (!controls::UI().Confirm(MustFixText(must_fix) + " Print anyway as a draft?")) return;
+    request.draft = true;
+  }
   request.program_dir = platform::CurrentEnv()->ProgramDir();
   request.ui = &ui;
   PrintStatement(request);
 }
 
-int PrintMatterToPdf(const std::string& matter_utf8, const QString& pdf_file, QString* error) {
+int PrintMatterToPdf(const std::string& matter_utf8, const QString& pdf_file, QString* error, int* must_fix) {
   std::string load_error;
   if (!model::LoadDataDirectory(&load_error)) controls::UI().Message(QString::fromStdString(load_error));
   bool exact = true;
@@ -57,6 +76,9 @@ int PrintMatterToPdf(const std::string& matter_utf8, const QString& pdf_file, QS
   request.program_dir = platform::CurrentEnv()->ProgramDir();
   request.interactive = false;
   request.pdf_file = pdf_file;
+  const int to_fix = MustFixBeforePrint(request.data_path, request.matter);
+  if (must_fix != nullptr) *must_fix = to_fix;
+  request.draft = to_fix > 0;
   const PrintResult result = PrintStatement(request);
   general.Close();
   if (!result.ran) {

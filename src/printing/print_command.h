@@ -18,7 +18,17 @@ namespace mw::printing {
 void Print1Click(QWidget* parent, model::MatterSession& session);
 
 // Prints the statement of the named matter to pdf_file.  0 on success, else
-// a non-zero status with *error saying why.
-int PrintMatterToPdf(const std::string& matter, const QString& pdf_file, QString* error);
+// a non-zero status with *error saying why.  A matter whose review finds
+// items that must be fixed prints as a draft; *must_fix (when given) says
+// how many.
+int PrintMatterToPdf(const std::string& matter, const QString& pdf_file, QString* error,
+                     int* must_fix = nullptr);
+
+// The number of the matter's review findings that must be fixed before the
+// statement is sworn; 0 when the review cannot be read (the print then
+// meets the same trouble and reports it).
+int MustFixBeforePrint(const std::string& data_path, const std::string& matter);
+// "3 items must be completed before this statement is sworn."
+QString MustFixText(int must_fix);
 
 }  // namespace mw::printing

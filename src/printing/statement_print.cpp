@@ -161,6 +161,7 @@ PrintResult PrintStatement(const PrintRequest& request) {
     const dbf::DateSettings& regional = dbf::CurrentDateSettings();
     engine.SetNumberFormat({QChar(regional.decimal_point), QChar(regional.thousands_separator)});
     SetMarks(engine, *request.general, family, support);
+    if (request.draft) engine.SetPageMark("DRAFT");
     const model::StatementFigures figures = tables.Figures();
     SetFigures(engine, figures);
     engine.SetParameter("r_totincome", FormatAmount(figures.total_income, QChar(regional.decimal_point),

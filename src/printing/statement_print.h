@@ -27,6 +27,7 @@ struct PrintRequest {
   bool interactive = true;             // the engine's windows; else straight to pdf_file
   QString pdf_file;
   report::ReportUi* ui = nullptr;      // the windows' seam (tests)
+  bool draft = false;                  // "DRAFT" at the head of every page
 };
 
 // Where the time of a print went, for the benchmarks: opening and

@@ -42,6 +42,7 @@ void ReportEngine::Close() {
   figures_.clear();
   totals_.clear();
   group_totals_.clear();
+  page_mark_.clear();
 }
 
 void ReportEngine::SetGroupTotal(const QString& connection, const QString& group, double total) {
@@ -84,6 +85,12 @@ void ReportEngine::Execute(const QString& report_name) {
   EvalInput input{params_, connections_, numbers_, figures_, totals_, group_totals_};
   Document doc = Evaluate(*report, input);
   if (doc.title.isEmpty()) doc.title = JobTitle();
+  if (!page_mark_.isEmpty()) {
+    Para mark;
+    mark.align = Align::Right;
+    mark.runs.push_back(Run{page_mark_, true});
+    doc.page_header.insert(doc.page_header.begin(), mark);
+  }
   std::function<void(int)> generating;
   if (interactive_)
     generating = [this](int page) { Ui().Status(QString("Generating page %p").replace("%p", QString::number(page))); };

@@ -70,6 +70,9 @@ class ReportEngine {
   // The windows' seam; nullptr restores the real one. Not owned.
   void SetUi(ReportUi* ui) { ui_ = ui; }
   void SetNumberFormat(const NumberFormat& format) { numbers_ = format; }
+  // A word printed in bold at the head of every page ("DRAFT"); empty for
+  // none.  Cleared by Close, like the parameters.
+  void SetPageMark(const QString& mark) { page_mark_ = mark; }
   static QString JobTitle() { return QStringLiteral("Statement Report"); }
 
   // Pages of the last report generated (0 before any).
@@ -93,6 +96,7 @@ class ReportEngine {
   ReportUi* ui_ = nullptr;
   std::unique_ptr<ReportUi> real_ui_;
   NumberFormat numbers_;
+  QString page_mark_;
   int last_pages_ = 0;
   bool last_ok_ = true;
 };
