@@ -2,6 +2,7 @@
 //   marrowick [--config FILE]
 //   marrowick [--config FILE] --print-pdf OUT.pdf --matter NAME
 //   marrowick [--config FILE] --review --matter NAME
+//   marrowick [--config FILE] --worksheet-pdf OUT.pdf --matter NAME
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -11,6 +12,8 @@
 #include "app/review_headless.h"
 #include "app/tf_main.h"
 #include "dbf/engine.h"
+#include "guidelines/tf_guidelines.h"
+#include "guidelines/worksheet.h"
 #include "model/datapath.h"
 #include "printing/print_command.h"
 #include "schedules/screens.h"
@@ -23,6 +26,7 @@ int Usage(const char* message) {
                "usage: marrowick [--config FILE]\n"
                "       marrowick [--config FILE] --print-pdf OUT.pdf --matter NAME\n"
                "       marrowick [--config FILE] --review --matter NAME\n"
+               "       marrowick [--config FILE] --worksheet-pdf OUT.pdf --matter NAME\n"
                "--review prints one finding a line and exits 0 when nothing must be fixed,\n"
                "1 when something must, 2 when the matter cannot be reviewed.\n");
   return 2;
@@ -32,7 +36,7 @@ int Usage(const char* message) {
 
 int main(int argc, char** argv) {
   std::string config, pdf, matter;
-  bool print = false, review = false, have_matter = false;
+  bool print = false, review = false, worksheet = false, have_matter = false;
   for (int i = 1; i < argc; ++i) {
     const char* a = argv[i];
     auto value = [&](std::string* out) {
@@ -47,6 +51,9 @@ int main(int argc, char** argv) {
       print = true;
     } else if (std::strcmp(a, "--review") == 0) {
       review = true;
+    } else if (std::strcmp(a, "--worksheet-pdf") == 0) {
+      if (!value(&pdf)) return Usage("--worksheet-pdf needs a file name");
+      worksheet = true;
     } else if (std::strcmp(a, "--matter") == 0) {
       if (!value(&matter)) return Usage("--matter needs a name");
       have_matter = true;
@@ -57,14 +64,27 @@ int main(int argc, char** argv) {
       return Usage((std::string("unknown argument ") + a).c_str());
     }
   }
-  if (print && review) return Usage("--print-pdf and --review are separate runs");
-  if ((print || review) != have_matter) return Usage("--matter goes with --print-pdf or --review");
+  if (print + review + worksheet > 1) return Usage("--print-pdf, --review and --worksheet-pdf are separate runs");
+  if ((print || review || worksheet) != have_matter)
+    return Usage("--matter goes with --print-pdf, --review or --worksheet-pdf");
   if (!config.empty()) mw::model::SetConfigFile(config);
 
   if (review) {
     mw::app::InitialiseEngine(false);
     const int status = mw::app::ReviewMatter(matter, stdout, stderr);
     mw::dbf::ShutdownEngine();
+    return status;
+  }
+
+  if (worksheet) {
+    // No window: the offscreen platform serves fonts and painting.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    mw::app::Application app(argc, argv);
+    mw::app::InitialiseEngine(false);
+    QString error;
+    const int status = mw::guidelines_ui::WorksheetToPdf(matter, QString::fromLocal8Bit(pdf.c_str()), &error);
+    mw::dbf::ShutdownEngine();
+    if (status != 0) std::fprintf(stderr, "marrowick: %s\n", error.toLocal8Bit().constData());
     return status;
   }
 
@@ -89,6 +109,7 @@ int main(int argc, char** argv) {
   mw::app::Application app(argc, argv);
   mw::app::InitialiseEngine(true);
   mw::app::RegisterForm(mw::app::FormId::kPrint, mw::printing::Print1Click);
+  mw::app::RegisterForm(mw::app::FormId::kGuidelines, mw::guidelines_ui::RunGuidelines);
   const mw::schedules::Screens screens = mw::schedules::AllScreens();
   const std::pair<mw::app::FormId, mw::schedules::ScreenRunner> forms[] = {
       {mw::app::FormId::kFamily, screens.family},   {mw::app::FormId::kExpenses, screens.expenses},

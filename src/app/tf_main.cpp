@@ -62,6 +62,8 @@ void TF_Main::BuildMenus() {
       {"F&orms", "&Liabilities", "Liabilities", "Liabilities1", &TF_Main::Liabilities1Click,
        QStyle::SP_ArrowDown},
       {"F&orms", "&Summary", "Summary", "Summary1", &TF_Main::Summary1Click, QStyle::SP_FileDialogInfoView},
+      {"F&orms", "G&uidelines", "Maintenance and child support guidelines", "Guidelines1",
+       &TF_Main::Guidelines1Click, QStyle::SP_FileDialogContentsView},
   };
   QToolBar* bar = addToolBar("Tools");
   bar->setObjectName("ToolBar1");

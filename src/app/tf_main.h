@@ -44,6 +44,7 @@ class TF_Main : public QMainWindow, public matters::MatterShell {
   void Assets1Click() { RunForm(FormId::kAssets); }
   void Liabilities1Click() { RunForm(FormId::kLiabilities); }
   void Summary1Click() { RunForm(FormId::kSummary); }
+  void Guidelines1Click() { RunForm(FormId::kGuidelines); }
   void NetworkPath1Click();
   void About1Click();
   void Contents1Click();

@@ -21,7 +21,8 @@ Cents RoundDiv(Wide num, Wide den) {
 
 std::string M(Cents c) { return FormatCents(c); }
 
-std::string Both(const char* tail) { return std::string(kMaint) + tail + "; " + kPost + tail; }
+// The same paragraph of both maintenance subdivisions: "DRL § 236(B)(5-a)(c), (6)(c)".
+std::string Both(const char* tail) { return std::string(kMaint) + tail + ", (6)" + tail; }
 std::string Cs(const char* tail) { return std::string(kCs) + tail; }
 
 std::string Capital(std::string s) {
@@ -220,7 +221,9 @@ void DurationSteps(const Inputs& in, Result* r) {
 void AddOn(const char* what, const char* ref, Cents amount, Cents part, Cents whole, Section* s, Cents* sum) {
   if (amount == 0) return;
   const Cents share = ShareOf(amount, part, whole);
-  s->steps.push_back({std::string(what) + ": " + M(amount) + " × " + Percent2(part, whole), Cs(ref), share});
+  s->steps.push_back({std::string(what) + ", the non-custodial parent's pro rata share: " + M(amount) + " × " +
+                          M(part) + " ÷ " + M(whole) + " (" + Percent2(part, whole) + ")",
+                      Cs(ref), share});
   *sum += share;
 }
 
@@ -295,10 +298,9 @@ void ChildSupportSteps(const Inputs& in, Result* r) {
                        Cs("(c)(3), (f)"), C - f.child_support_cap});
   }
   Cents add_ons = 0;
-  AddOn("Child care, non-custodial parent's pro rata share", "(c)(4), (6)", in.child_care, I, C, &s, &add_ons);
-  AddOn("Health insurance and unreimbursed health care, pro rata share", "(c)(5)", in.health_care, I, C, &s,
-        &add_ons);
-  AddOn("Educational expenses, pro rata share", "(c)(7)", in.education, I, C, &s, &add_ons);
+  AddOn("Child care", "(c)(4), (6)", in.child_care, I, C, &s, &add_ons);
+  AddOn("Health insurance and unreimbursed health care", "(c)(5)", in.health_care, I, C, &s, &add_ons);
+  AddOn("Educational expenses", "(c)(7)", in.education, I, C, &s, &add_ons);
   r->add_ons = add_ons;
   r->child_support_annual = payable + add_ons;
   r->child_support_monthly = RoundDiv(r->child_support_annual, 12);
