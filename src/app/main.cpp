@@ -3,6 +3,7 @@
 //   marrowick [--config FILE] --print-pdf OUT.pdf --matter NAME
 //   marrowick [--config FILE] --review --matter NAME
 //   marrowick [--config FILE] --worksheet-pdf OUT.pdf --matter NAME
+//   marrowick --version
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -27,6 +28,7 @@ int Usage(const char* message) {
                "       marrowick [--config FILE] --print-pdf OUT.pdf --matter NAME\n"
                "       marrowick [--config FILE] --review --matter NAME\n"
                "       marrowick [--config FILE] --worksheet-pdf OUT.pdf --matter NAME\n"
+               "       marrowick --version\n"
                "--review prints one finding a line and exits 0 when nothing must be fixed,\n"
                "1 when something must, 2 when the matter cannot be reviewed.\n");
   return 2;
@@ -57,6 +59,9 @@ int main(int argc, char** argv) {
     } else if (std::strcmp(a, "--matter") == 0) {
       if (!value(&matter)) return Usage("--matter needs a name");
       have_matter = true;
+    } else if (std::strcmp(a, "--version") == 0) {
+      std::puts("marrowick " MW_VERSION);
+      return 0;
     } else if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0) {
       Usage(nullptr);
       return 0;

@@ -138,7 +138,7 @@ void TF_Main::FormShow() {
     QRect desk = screen->availableGeometry();
     setGeometry(desk.left(), 0, desk.width(), desk.height() - 30);
   }
-  setWindowTitle("QuorvaneTessaline Marrowick 2.0.0.0");
+  setWindowTitle("QuorvaneTessaline Marrowick " MW_VERSION);
   QCoreApplication::processEvents();
   Open1Click();
 }

@@ -44,7 +44,7 @@ TF_Splash::TF_Splash(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Framele
   big.setBold(true);
   title->setFont(big);
   title->setAlignment(Qt::AlignCenter);
-  auto* version = new QLabel("Version 2.0", frame);
+  auto* version = new QLabel("Version " MW_VERSION, frame);
   version->setObjectName("Version");
   version->setAlignment(Qt::AlignCenter);
   auto* close = new QPushButton("Close", frame);

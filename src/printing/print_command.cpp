@@ -11,7 +11,6 @@
 #include "model/matter_session.h"
 #include "model/review.h"
 #include "platform/codepage.h"
-#include "platform/env.h"
 #include "printing/statement_print.h"
 #include "report/reportui.h"
 
@@ -51,7 +50,7 @@ void Print1Click(QWidget*, model::MatterSession& session) {
     if (!controls::UI().Confirm(MustFixText(must_fix) + " Print anyway as a draft?")) return;
     request.draft = true;
   }
-  request.program_dir = platform::CurrentEnv()->ProgramDir();
+  request.program_dir = model::ResourceDir("Reports/Marrowick.mrp");
   request.ui = &ui;
   PrintStatement(request);
 }
@@ -73,7 +72,7 @@ int PrintMatterToPdf(const std::string& matter_utf8, const QString& pdf_file, QS
   request.general = &general;
   request.matter = session.CurrentMatter();
   request.data_path = model::DataPath();
-  request.program_dir = platform::CurrentEnv()->ProgramDir();
+  request.program_dir = model::ResourceDir("Reports/Marrowick.mrp");
   request.interactive = false;
   request.pdf_file = pdf_file;
   const int to_fix = MustFixBeforePrint(request.data_path, request.matter);

@@ -35,6 +35,7 @@ constexpr Command kCommands[] = {
 
 constexpr char kUsage[] =
     "usage: marrowick-db [--config FILE] COMMAND ...\n"
+    "       marrowick-db --version\n"
     "  create TABLE FIELD...            FIELD is name,type,length,decimals\n"
     "  info TABLE                       header, fields, memo and index flags\n"
     "  dump TABLE [--all] [--order TAG] [--json]\n"
@@ -65,6 +66,9 @@ int Run(const std::vector<std::string>& argv) {
       i += 2;
     } else if (argv[i] == "--help") {
       std::fputs(kUsage, stdout);
+      return 0;
+    } else if (argv[i] == "--version") {
+      std::puts("marrowick-db " MW_VERSION);
       return 0;
     } else {
       throw mw::tool::ToolError(std::string("unknown option ") + argv[i] + "\n" + kUsage);
