@@ -76,6 +76,10 @@ struct Block {
   Table table;
   Row row;
   double height = 0;  // Space: points; Rule: line width
+  // A block whose lines and rows stay on one page (a signature block, the
+  // net worth lines), and one whose end stays with the next block's start.
+  bool keep_together = false;
+  bool keep_with_next = false;
   // Headings in force: indices into Document::headings, outermost first. On a
   // page that starts inside them they are repeated, marked as continued.
   std::vector<int> context;

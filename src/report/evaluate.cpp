@@ -37,7 +37,7 @@ class Evaluator {
   explicit Evaluator(const EvalInput& in) : in_(in), vars_(in.figures) {}
 
   Document Build(const Node& report) {
-    doc_.title = report.Attr("title", report.Attr("name"));
+    doc_.title = Substitute(report.Attr("title", report.Attr("name")));
     doc_.font = report.Attr("font", doc_.font);
     doc_.size = report.Number("size", doc_.size);
     Blocks(report, doc_.blocks);
@@ -267,6 +267,9 @@ class Evaluator {
     style.italic = style.italic || n.Flag("italic");
     Inline(n, style, p.runs);
     Trim(p.runs);
+    // An item the form asks for and the user left blank shows its blank,
+    // so that the reader sees it was not answered.
+    if (p.runs.empty() && n.Flag("fill")) p.runs.push_back(Run{QString(72, QChar(0xA0)), false, false, true});
     return p;
   }
 
@@ -332,7 +335,21 @@ class Evaluator {
     // Text between block elements is only layout of the file itself.
   }
 
+  // keep="1": the section's lines stay on one page; keep-with-previous="1":
+  // and the end of what precedes it stays with them.
   void Section(const Node& n, std::vector<Block>& out) {
+    const size_t first = out.size();
+    SectionBlocks(n, out);
+    if (n.Flag("keep")) {
+      for (size_t i = first; i < out.size(); ++i) {
+        out[i].keep_together = true;
+        out[i].keep_with_next = i + 1 < out.size();
+      }
+    }
+    if (n.Flag("keep-with-previous") && first > 0 && first < out.size()) out[first - 1].keep_with_next = true;
+  }
+
+  void SectionBlocks(const Node& n, std::vector<Block>& out) {
     if (n.Flag("page-break")) {
       Block b;
       b.kind = BlockKind::PageBreak;

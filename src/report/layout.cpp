@@ -16,6 +16,7 @@ Layout::Layout(Document doc, PageGeometry geometry, const std::function<void(int
     : doc_(std::move(doc)), geometry_(geometry) {
   continued_.assign(doc_.headings.size(), nullptr);
   for (const Block& b : doc_.blocks) {
+    const size_t first = units_.size();
     switch (b.kind) {
       case BlockKind::Para:
         AddPara(b.para, b.context);
@@ -43,6 +44,10 @@ Layout::Layout(Document doc, PageGeometry geometry, const std::function<void(int
         break;
       }
     }
+    if (units_.size() == first) continue;
+    if (b.keep_together)
+      for (size_t i = first; i + 1 < units_.size(); ++i) units_[i].keep_with_next = true;
+    if (b.keep_with_next) units_.back().keep_with_next = true;
   }
   Paginate(on_page);
 }
@@ -122,6 +127,9 @@ void Layout::Paginate(const std::function<void(int)>& on_page) {
     double need = (page.empty() ? 0 : u.space_before) + u.height;
     for (size_t j = i; units_[j].keep_with_next && j + 1 < units_.size() && !units_[j + 1].page_break; ++j)
       need += units_[j + 1].space_before + units_[j + 1].height;
+    // What cannot stand on one page anyway flows on from where it starts,
+    // rather than leaving a page for every line.
+    if (need > body) need = (page.empty() ? 0 : u.space_before) + u.height;
     if (content && y + need > body) new_page();
     if (page.empty() && !pages_.empty()) {
       for (int h : u.context)

@@ -12,13 +12,13 @@ namespace {
 // Elements the project may hold, with the attributes each accepts.
 const QMap<QString, QSet<QString>>& Schema() {
   static const QSet<QString> para = {"align", "size", "indent", "first-indent", "space-before", "space-after",
-                                     "keep-with-next", "font", "bold", "italic"};
+                                     "keep-with-next", "font", "bold", "italic", "fill"};
   static const QMap<QString, QSet<QString>> schema = {
       {"reportproject", {"version"}},
       {"report", {"name", "title", "font", "size"}},
       {"pageheader", {}},
       {"pagefooter", {}},
-      {"section", {"heading", "subheading", "page-break", "size", "align", "space-before"}},
+      {"section", {"heading", "subheading", "page-break", "size", "align", "space-before", "keep", "keep-with-previous"}},
       {"text", para},
       {"heading", para},
       {"b", {}},

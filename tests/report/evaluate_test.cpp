@@ -166,6 +166,87 @@ class EvaluateTest : public QObject {
     const QString all = Flat(PdfText(pdf));
     for (int i = 1; i <= 80; ++i) QCOMPARE(all.count(QString("Row %1 ").arg(i)), 1);
   }
+
+  // Pages of a small document as pdftotext reads them, one string per page.
+  static QStringList Pages(const Document& doc) {
+    Layout layout(doc);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("p.pdf");
+    if (!WritePdf(layout, pdf)) return {};
+    QStringList pages = PdfText(pdf).split('\f');
+    for (QString& p : pages) p = Flat(p);
+    return pages;
+  }
+
+  static QString Filler(int lines) {
+    QString body;
+    for (int i = 1; i <= lines; ++i) body += QString("<text>Filler line %1</text>").arg(i);
+    return body;
+  }
+
+  // The filler decides where the block starts; the counts cover every
+  // position around the foot of the first page.
+  static void FillerCounts() {
+    QTest::addColumn<int>("lines");
+    for (int n = 44; n <= 58; ++n) QTest::addRow("%d lines before", n) << n;
+  }
+
+  void AKeptSectionNeverSplits_data() { FillerCounts(); }
+  void AKeptSectionNeverSplits() {
+    QFETCH(int, lines);
+    const QString body = Filler(lines) +
+                         "<section heading='NET WORTH' keep='1'><entries>"
+                         "<entry value='1.00'>Assets line</entry><entry value='2.00'>Liabilities line</entry>"
+                         "<entry grand='1' value='3.00'>Worth line</entry></entries></section>";
+    const QStringList pages = Pages(Run(body));
+    QVERIFY(!pages.isEmpty());
+    int found = 0;
+    for (const QString& page : pages) {
+      if (!page.contains("Assets line")) continue;
+      ++found;
+      QVERIFY2(page.contains("NET WORTH Assets line 1.00 Liabilities line 2.00 Worth line 3.00"), qPrintable(page));
+    }
+    QCOMPARE(found, 1);
+  }
+
+  void ASignatureBlockNeverStandsAlone_data() { FillerCounts(); }
+  void ASignatureBlockNeverStandsAlone() {
+    QFETCH(int, lines);
+    const QString body = Filler(lines) +
+                         "<section heading='X. OTHER DATA'><text>Other data of the parties.</text>"
+                         "<text>The last words of the statement.</text></section>"
+                         "<section keep='1' keep-with-previous='1'><text space-before='14'>Verification text.</text>"
+                         "<row><cell><text space-before='22'>Jurat text.</text><text>Notary line.</text></cell>"
+                         "<cell><text>Deponent line.</text></cell></row>"
+                         "<text space-before='16'>Certification text.</text><text>Attorney line.</text></section>";
+    const QStringList pages = Pages(Run(body));
+    int found = 0;
+    for (const QString& page : pages) {
+      if (!page.contains("Verification text.")) continue;
+      ++found;
+      QVERIFY2(page.contains("The last words of the statement. Verification text."), qPrintable(page));
+      QVERIFY2(page.contains("Attorney line."), qPrintable(page));
+    }
+    QCOMPARE(found, 1);
+  }
+
+  void ABlankItemShowsItsFillInLine() {
+    FakeConnection f("F", {{{"name", ""}, {"addr", "1 Elm Street"}}});
+    const Document doc = Run("<text fill='1'>{field:F.name}</text><text fill='1'>{field:F.addr}</text>"
+                             "<text>{field:F.name}</text>",
+                             {{"F", &f}});
+    // The blank item is a line to write on; the answered one is its text;
+    // a paragraph without fill="1" still leaves nothing behind.
+    QCOMPARE(doc.blocks.size(), size_t(3));
+    const std::vector<report::Run>& blank = doc.blocks[0].para.runs;
+    QCOMPARE(blank.size(), size_t(1));
+    QVERIFY(blank[0].underline);
+    QVERIFY(blank[0].text.trimmed().isEmpty() && blank[0].text.size() >= 40);
+    QCOMPARE(doc.blocks[1].para.runs.size(), size_t(1));
+    QCOMPARE(doc.blocks[1].para.runs[0].text, QString("1 Elm Street"));
+    QVERIFY(!doc.blocks[1].para.runs[0].underline);
+    QVERIFY(doc.blocks[2].para.runs.empty());
+  }
 };
 
 }  // namespace

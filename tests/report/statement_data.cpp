@@ -84,7 +84,8 @@ StatementData::StatementData() {
         {"feememo", "Hourly at $300."}, {"isretainer", "is"}, {"otherdata", ""}, {"attorney", "Alan Lawyer"},
         {"sworndte", "03/01/2003"}, {"swornbme", "Nora Notary"}}});
   params = {{"r_sep", "X"},     {"r_cust2", "X"},   {"r_occ2", "X"},   {"r_depwm1", "X"}, {"r_pymts1", "X"},
-            {"r_dpr2", "X"},    {"r_wm1", "X"},     {"r_expmth", "X"}, {"r_totincome", "53,500.50"}};
+            {"r_dpr2", "X"},    {"r_wm1", "X"},     {"r_expmth", "X"}, {"r_totincome", "53,500.50"},
+            {"r_sworn_day", "1st"}, {"r_sworn_month", "March"}, {"r_sworn_year", "2003"}};
 }
 
 FakeConnection& StatementData::operator[](const QString& name) {

@@ -80,10 +80,12 @@ class StatementTest : public QObject {
         "IV. ASSETS", "A. Cash Accounts", "1. Cash", "2. Checking accounts", "3. Savings accounts",
         "4. Security deposits, earnest money, etc.", "5. Other", "B. Securities", "6. Bonds, notes, mortgages",
         "7. Stocks, options and commodity contracts", "8. Broker margin accounts",
-        "C. Loans to others and accounts receivable", "D. Value of interest in any business",
-        "E. Cash surrender value of life insurance", "F. Other Assets", "12. Vehicles", "13. Real estate",
-        "14. Vested interests in trusts", "15. Contingent interests", "16. Household furnishings", "17. Jewelry",
-        "18. Other (e.g. tax shelter", "TOTAL ASSETS", "V. LIABILITIES", "A. Accounts payable", "B. Notes payable",
+        "C. Loans to Others and Accounts Receivable", "9. Loans to others", "D. Value of Interest in any Business",
+        "10. Interest in any business", "E. Cash Surrender Value of Life Insurance", "11. Life insurance",
+        "F. Vehicles", "12. Vehicles", "G. Real Estate", "13. Real estate", "H. Vested Interests in Trusts",
+        "14. Vested interests in trusts", "I. Contingent Interests", "15. Contingent interests",
+        "J. Household Furnishings", "16. Household furnishings", "K. Jewelry", "17. Jewelry",
+        "L. Other (e.g., tax shelter", "18. Other assets", "TOTAL ASSETS", "V. LIABILITIES", "A. Accounts payable", "B. Notes payable",
         "C. Installment accounts payable", "D. Broker's margin accounts", "E. Mortgages payable on real estate",
         "F. Taxes payable", "G. Loans on life insurance policies", "H. Other liabilities", "TOTAL LIABILITIES",
         "NET WORTH", "VI. ASSETS TRANSFERRED", "VII. SUPPORT REQUIREMENTS", "VIII. COUNSEL FEE REQUIREMENTS",
@@ -102,13 +104,13 @@ class StatementTest : public QObject {
     const QStringList phrases = {
         // caption and sworn opening
         "COUNTY OF KINGS", "JANE DOE Plaintiff,", "- against -", "Index No.: 12345/03",
-        "Date of Commencement of action: 01/15/2003", "State of: New York", "County of: Kings",
+        "Date of commencement of action: 01/15/2003", "STATE OF NEW YORK", "COUNTY OF KINGS",
         "Jane Doe, the Petitioner Respondent X Plaintiff Defendant herein, being duly sworn",
-        "accurate statement as of 03/01/2003 of my net worth",
+        "accurate statement as of 03/01/2003, of my net worth",
         // family: the matter's record, marks from the parameters and the logical fields
-        "(a) Husband's age: 44", "(d) Date X separated divorced: 05/01/2002", "Anna Doe, 10 Ben Doe, 7",
-        "Custody of children: Husband X Wife Joint N/A", "Minor children of prior marriage: X Husband Wife",
-        "occupied by Husband X Wife Both N/A", "Occupation of Husband: Engineer",
+        "(a) Husband's age 44", "(d) Date X (separated) (divorced) 05/01/2002", "Anna Doe, 10 Ben Doe, 7",
+        "Custody of children Husband X Wife Joint N/A", "Minor children of a prior marriage: X Husband Wife",
+        "occupied by Husband X Wife Both N/A", "Occupation of Husband Engineer",
         // expenses by category
         "Expenses listed: weekly X monthly", "(a) Housing Condominium charges 450.00 Rent 1,200.00",
         "Total (a) Housing 1,650.00", "(b) Utilities Electricity 85.25 Gas Total (b) Utilities 85.25",
@@ -135,7 +137,7 @@ class StatementTest : public QObject {
         "support of each child $250.00 per X week month", "Total for children $500.00",
         "payment should be made is Friday", "counsel fee and disbursements the sum of $7,500.00",
         "has paid counsel the sum of $2,500.00", "Hourly at $300.", "There is a retainer agreement",
-        "brought to the attention of the court are: None.", "Sworn to before me on 03/01/2003", "Nora Notary",
+        "Sworn to before me this 1st day of March, 2003", "Nora Notary",
         "Nora Notary Jane Doe", "Notary Public Deponent", "Alan Lawyer"};
     for (const QString& p : phrases) Contains(text, p);
     // Records of other matters never show.
@@ -173,7 +175,7 @@ class StatementTest : public QObject {
     StatementData data;
     data.params.clear();
     const QString text = Flat(PdfText(Print(data, "unmarked.pdf"), 0, 0, true));
-    Contains(text, "(d) Date separated divorced:");
+    Contains(text, "(d) Date (separated) (divorced)");
     Contains(text, "Expenses listed: weekly monthly");
     Contains(text, "Deponent is at present Paying Receiving $500.00 per week month");
     // Total income comes from its parameter only; absent, the line is blank.
@@ -192,12 +194,19 @@ class StatementTest : public QObject {
     const QString all = Flat(PdfText(pdf, 0, 0, true));
     Contains(all, "Total checking accounts 7,000.00");
     Contains(all, "TOTAL ASSETS 375,500.00");
-    Contains(all, "IV. ASSETS (continued) A. Cash Accounts (continued) 2. Checking accounts (continued)");
+    Contains(all, "IV. ASSETS: (continued) A. Cash Accounts (continued) 2. Checking accounts (continued)");
     for (int i = 1; i <= 70; ++i) QCOMPARE(all.count(QString("Bank %1 ").arg(i)), 1);
 
     // Every word lies inside the one-inch margins, the page footer in the bottom margin.
     const auto pages = Words(pdf);
     QVERIFY(pages.size() > 10);
+    // Every page names the index number and counts itself.
+    for (size_t p = 1; p <= pages.size(); ++p) {
+      const QString page = Flat(PdfText(pdf, int(p), int(p)));
+      Contains(page, QString("STATEMENT OF NET WORTH (DRL § 236) — Index No. 12345/03 — Page %1 of %2")
+                         .arg(p)
+                         .arg(pages.size()));
+    }
     for (size_t p = 0; p < pages.size(); ++p) {
       for (const Box& b : pages[p]) {
         const QString where = QString("page %1 word '%2' at %3,%4").arg(p + 1).arg(b.word).arg(b.x0).arg(b.y0);
@@ -207,11 +216,46 @@ class StatementTest : public QObject {
     }
   }
 
+  // A matter with every item answered, read back against the form's own
+  // words (statement_form.txt): a change to the report that drops or
+  // reorders one of them fails here.
+  void TheStatementCarriesTheFormsWords() {
+    StatementData data;
+    auto& family = data["DataSetConnection2"].Records()[1];
+    for (const char* f : {"husbaddr", "wifaddr", "husbemp", "wifeemp", "husbedu", "wifeedu", "priorcust"})
+      family[f] = QString("Answer for %1").arg(f);
+    data["DataSetSupport"].Records()[0]["otherdata"] = "Nothing further.";
+    const QString pdf = Print(data, "filled.pdf");
+    const QString text = Flat(PdfText(pdf));
+    QFile list(MW_STATEMENT_FORM_FILE);
+    QVERIFY(list.open(QIODevice::ReadOnly));
+    qsizetype at = 0;
+    int phrases = 0;
+    for (const QString& line : QString::fromUtf8(list.readAll()).split('\n')) {
+      const QString phrase = line.trimmed();
+      if (phrase.isEmpty() || phrase.startsWith('#')) continue;
+      ++phrases;
+      const qsizetype next = text.indexOf(phrase, at);
+      QVERIFY2(next >= 0, qPrintable("missing or out of order: " + phrase + "\nafter: " + text.mid(at, 200)));
+      at = next + phrase.size();
+    }
+    QVERIFY(phrases > 50);
+    // The title sits in the caption box too; the program's own name nowhere.
+    const QString caption = Flat(PdfText(pdf, 1, 1));
+    Contains(caption, "STATEMENT OF NET WORTH (DRL § 236)");
+    QVERIFY(!text.contains("Marrowick"));
+    // Every answer printed; no item lost its letter to another.
+    for (const char* f : {"husbaddr", "wifaddr", "husbemp", "wifeemp", "husbedu", "wifeedu", "priorcust"})
+      Contains(text, QString("Answer for %1").arg(f));
+    Contains(text, "(n) Husband's employer Answer for husbemp");
+    Contains(text, "(s) Children's health Good");
+  }
+
   void ThePdfIsLetterSizedUnencryptedPdfA() {
     StatementData data;
     const QString pdf = Print(data, "statement.pdf");
     const QString info = PdfInfo(pdf);
-    Contains(info, "Title:           Statement Report");
+    Contains(info, "Title:           Statement of Net Worth — Doe v. Doe");
     Contains(info, "Encrypted:       no");
     Contains(info, "Page size:       612 x 792 pts (letter)");
     QFile f(pdf);
