@@ -13,7 +13,7 @@ class MatterSession;
 
 namespace mw::app {
 
-enum class FormId { kFamily, kExpenses, kGrossIncome, kAssets, kLiabilities, kSummary, kPrint, kGuidelines };
+enum class FormId { kFamily, kExpenses, kGrossIncome, kAssets, kLiabilities, kSummary, kPrint, kGuidelines, kReview };
 
 // Runs the screen for the session's current matter, modally over parent.
 using FormRunner = std::function<void(QWidget* parent, model::MatterSession& session)>;

@@ -14,6 +14,8 @@
 #include <QToolBar>
 #include <QUrl>
 
+#include "app/review_route.h"
+#include "app/tf_review.h"
 #include "app/tf_splash.h"
 #include "controls/interaction.h"
 #include "matters/datadir.h"
@@ -64,6 +66,8 @@ void TF_Main::BuildMenus() {
       {"F&orms", "&Summary", "Summary", "Summary1", &TF_Main::Summary1Click, QStyle::SP_FileDialogInfoView},
       {"F&orms", "G&uidelines", "Maintenance and child support guidelines", "Guidelines1",
        &TF_Main::Guidelines1Click, QStyle::SP_FileDialogContentsView},
+      {"F&orms", "&Review", "Review before it is sworn", "Review1", &TF_Main::Review1Click,
+       QStyle::SP_DialogApplyButton},
   };
   QToolBar* bar = addToolBar("Tools");
   bar->setObjectName("ToolBar1");
@@ -88,6 +92,7 @@ void TF_Main::BuildMenus() {
   QList<QAction*> file_actions, form_actions;
   for (const Item& it : items) {
     QAction* a = add(it);
+    if (a->objectName() == "Review1") a->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
     if (it.hint == nullptr) continue;
     (QString(it.menu) == "&File" ? file_actions : form_actions).push_back(a);
   }
@@ -178,6 +183,24 @@ bool TF_Main::Guards(FormId id) {
 void TF_Main::RunForm(FormId id) {
   if (!Guards(id)) return;
   if (const FormRunner* run = FindForm(id)) (*run)(this, session_);
+}
+
+void TF_Main::Review1Click() {
+  if (!Guards(FormId::kReview)) return;
+  TF_Review review(session_, [this](const model::Finding& f) { return OpenFinding(f); }, this);
+  review.Refresh();
+  controls::UI().ShowModal(&review);
+}
+
+bool TF_Main::OpenFinding(const model::Finding& finding) {
+  FormId id;
+  if (!FormOfFinding(finding, &id)) {
+    ShowFinding(general_, finding);
+    return false;
+  }
+  BeforeNextModal focus([&finding](QDialog* screen) { ShowFinding(screen, finding); });
+  RunForm(id);
+  return true;
 }
 
 void TF_Main::Print1Click() {

@@ -8,6 +8,7 @@
 #include "app/forms.h"
 #include "matters/matter_shell.h"
 #include "model/matter_session.h"
+#include "model/review.h"
 
 namespace mw::matters {
 class TF_General;
@@ -45,6 +46,8 @@ class TF_Main : public QMainWindow, public matters::MatterShell {
   void Liabilities1Click() { RunForm(FormId::kLiabilities); }
   void Summary1Click() { RunForm(FormId::kSummary); }
   void Guidelines1Click() { RunForm(FormId::kGuidelines); }
+  // The statement review of the current matter.
+  void Review1Click();
   void NetworkPath1Click();
   void About1Click();
   void Contents1Click();
@@ -59,6 +62,9 @@ class TF_Main : public QMainWindow, public matters::MatterShell {
   // Guard 1, UpdateGeneral and guard 2 of the Forms commands; true when the
   // command may go on.
   bool Guards(FormId id);
+  // Runs the screen of a review finding with its field in view; false for
+  // the general screen, whose field then has the focus.
+  bool OpenFinding(const model::Finding& finding);
 
   // The open matter; outlives the general screen bound to it.
   model::MatterSession session_;

@@ -1,0 +1,165 @@
+// The Review screen: findings grouped by section with severity as icon and
+// word, going to a finding's field, answering an item from the list, the
+// list read again on return; and the Print command asking before a draft.
+#include <QLabel>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include "app/tf_review.h"
+#include "printing/print_command.h"
+#include "schedules/tf_assets.h"
+#include "schedules/tf_family.h"
+#include "screens/screen_fixture.h"
+
+using mw::app::TF_Review;
+using mw::schedules::TF_Assets;
+using mw::schedules::TF_Family;
+
+namespace {
+
+// The index of the first finding of the field; -1 when there is none.
+int FindingOf(TF_Review* r, const std::string& table, const std::string& field) {
+  const auto& all = r->Findings();
+  for (size_t i = 0; i < all.size(); ++i) {
+    if (all[i].table == table && all[i].field == field) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+class ReviewTest : public QObject {
+  Q_OBJECT
+
+ private:
+  mw::testing::ScreenFixture f_;
+
+  void Review(std::function<void(TF_Review*)> step) {
+    f_.Run<TF_Review>(&mw::app::TF_Main::Review1Click, std::move(step));
+  }
+
+ private slots:
+  void init() {
+    f_.SetUp();
+    const mw::schedules::Screens screens = mw::schedules::AllScreens();
+    mw::app::RegisterForm(mw::app::FormId::kAssets, screens.assets);
+    mw::app::RegisterForm(mw::app::FormId::kPrint, mw::printing::Print1Click);
+  }
+  void cleanup() { f_.TearDown(); }
+
+  void findingsAreGroupedBySectionInTheFormsOrderWithIconAndWord() {
+    f_.Start("Doe");
+    Review([](TF_Review* r) {
+      QTreeWidget* list = r->List();
+      QStringList sections;
+      int last_section = -1;
+      for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = list->topLevelItem(i);
+        if (!item->data(0, Qt::UserRole).isValid()) {
+          sections << item->text(0);
+          continue;
+        }
+        const mw::model::Finding& f = r->Findings().at(static_cast<size_t>(item->data(0, Qt::UserRole).toInt()));
+        QVERIFY(static_cast<int>(f.section) >= last_section);
+        last_section = static_cast<int>(f.section);
+        QCOMPARE(item->text(0), QString(mw::model::SeverityWord(f.severity)));
+        QVERIFY(!item->icon(0).isNull());
+      }
+      QCOMPARE(sections.first(), QString("Caption"));
+      QVERIFY(sections.contains("I. Family data"));
+      QVERIFY(sections.indexOf("I. Family data") < sections.indexOf("IV. Assets"));
+      QCOMPARE(sections.count("IV. Assets"), 1);
+      QVERIFY(list->findItems("Wife's present address is blank", Qt::MatchExactly, 2).size() == 1);
+      QVERIFY(list->findItems("I (l)", Qt::MatchExactly, 1).size() == 2);
+      QVERIFY(r->findChild<QLabel*>("Summary")->text().contains("must fix"));
+    });
+  }
+
+  void enterOpensTheScreenWithTheFieldFocusedAndTheListIsReadAgain() {
+    f_.Start("Doe");
+    Review([this](TF_Review* r) {
+      const int wife = FindingOf(r, "family", "wifaddr");
+      QVERIFY(wife >= 0);
+      r->SelectFinding(wife);
+      f_.OnScreen<TF_Family>([](TF_Family* s) {
+        QWidget* focus = s->focusWidget();
+        QVERIFY(focus != nullptr);
+        QCOMPARE(focus->objectName(), QString("wifaddr"));
+        QTest::keyClicks(focus, "12 Elm Street");
+      });
+      r->List()->setFocus();
+      QTest::keyClick(r->List(), Qt::Key_Return);
+      QCOMPARE(FindingOf(r, "family", "wifaddr"), -1);  // answered on the screen
+      QVERIFY(FindingOf(r, "family", "husbaddr") >= 0);
+    });
+    QCOMPARE(f_.Where("family", "matter", "Doe").at(0).at("wifaddr"), std::string("12 Elm Street"));
+  }
+
+  void aScheduleFindingOpensItsSchedule() {
+    f_.Start("Doe");
+    Review([this](TF_Review* r) {
+      const int vehicles = FindingOf(r, "vehicles", "");
+      QVERIFY(vehicles >= 0);
+      QCOMPARE(r->Findings().at(static_cast<size_t>(vehicles)).severity, mw::model::Severity::kInformation);
+      r->SelectFinding(vehicles);
+      bool shown = false;
+      f_.OnScreen<TF_Assets>([&shown](TF_Assets* s) {
+        shown = true;
+        QWidget* focus = s->focusWidget();
+        while (focus != nullptr && focus->objectName() != "T_Vehicals") focus = focus->parentWidget();
+        QVERIFY2(focus != nullptr, "the focus is not in the vehicles schedule");
+      });
+      r->OpenCurrent();
+      QVERIFY(shown);
+    });
+  }
+
+  void aBlankTextItemIsAnsweredFromTheList() {
+    f_.Start("Doe");
+    Review([](TF_Review* r) {
+      const int county = FindingOf(r, "general", "county2");
+      QVERIFY(county >= 0);
+      r->SelectFinding(county);
+      auto* inapplicable = r->findChild<QPushButton*>("MarkINAPPLICABLE");
+      QVERIFY(inapplicable->isEnabled());
+      QTest::mouseClick(inapplicable, Qt::LeftButton);
+      QCOMPARE(FindingOf(r, "general", "county2"), -1);
+
+      // Two characters hold no mark: the number is typed on its screen.
+      r->SelectFinding(FindingOf(r, "family", "deps"));
+      QVERIFY(!r->findChild<QPushButton*>("MarkNONE")->isEnabled());
+    });
+    QCOMPARE(f_.Where("general", "matter", "Doe").at(0).at("county2"), std::string("INAPPLICABLE"));
+  }
+
+  void printingWithItemsToFixAsksBeforeADraft() {
+    f_.Start("Doe");
+    f_.UI().confirm_answers = {false};
+    f_.UI().log.clear();
+    f_.Main().Print1Click();
+    QString asked;
+    for (const QString& line : f_.UI().log) {
+      if (line.startsWith("Confirm: ")) asked = line;
+    }
+    QVERIFY2(asked.contains(QRegularExpression(
+                 "^Confirm: \\d+ items must be completed before this statement is sworn\\. Print anyway as a draft\\?$")),
+             qPrintable(asked));
+    // No: nothing was printed (no output window was shown).
+    for (const QString& line : f_.UI().log) QVERIFY2(!line.startsWith("Modal:"), qPrintable(line));
+  }
+
+  void screenshot() {
+    const QByteArray dir = qgetenv("MW_SCREENSHOT_DIR");
+    if (dir.isEmpty()) QSKIP("set MW_SCREENSHOT_DIR to keep a picture of the screen");
+    f_.Start("Doe");
+    Review([&dir](TF_Review* r) {
+      r->SelectFinding(FindingOf(r, "family", "wifaddr"));
+      r->show();
+      QVERIFY(QTest::qWaitForWindowExposed(r));
+      QVERIFY(r->grab().save(QString::fromLocal8Bit(dir) + "/review.png"));
+    });
+  }
+};
+
+}  // namespace
+
+QTEST_MAIN(ReviewTest)
+#include "review_test.moc"
