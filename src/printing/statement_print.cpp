@@ -103,6 +103,27 @@ void SetMarks(report::ReportEngine& engine, dataset::TTzDbf& general, dataset::T
   mark_if(s("dayof") == "month", "r_wm6");
 }
 
+JuratDate JuratDateOf(const std::string& typed) {
+  std::string date;
+  if (typed.find_first_not_of(' ') == std::string::npos || !dbf::ValidateDate(typed, &date)) return {};
+  static const char* const kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
+                                        "July",    "August",   "September", "October", "November", "December"};
+  const int day = dbf::DateDay(date), month = dbf::DateMonth(date), year = dbf::DateYear(date);
+  if (day < 1 || month < 1 || month > 12 || year < 1) return {};
+  const int last = day % 10;
+  const char* suffix = (day / 10 == 1 || last > 3 || last == 0) ? "th" : last == 1 ? "st" : last == 2 ? "nd" : "rd";
+  return {QString::number(day) + suffix, kMonths[month - 1], QString::number(year)};
+}
+
+QString DefaultPdfName(const std::string& matter_ansi) {
+  QString name = QString::fromStdString(platform::AnsiToUtf8(matter_ansi)).trimmed();
+  static const QString kUnfit = QStringLiteral("/\\:*?\"<>|");
+  for (QChar& c : name)
+    if (kUnfit.contains(c) || c.unicode() < 32) c = '_';
+  return name.isEmpty() ? QStringLiteral("Statement of Net Worth.pdf")
+                        : QStringLiteral("Statement of Net Worth - ") + name + QStringLiteral(".pdf");
+}
+
 void SetFigures(report::ReportEngine& engine, const model::StatementFigures& figures) {
   for (const Connected& c : kSchedules) {
     auto at = figures.schedule_totals.find(c.key);
@@ -162,6 +183,10 @@ PrintResult PrintStatement(const PrintRequest& request) {
     engine.SetNumberFormat({QChar(regional.decimal_point), QChar(regional.thousands_separator)});
     SetMarks(engine, *request.general, family, support);
     if (request.draft) engine.SetPageMark("DRAFT");
+    const JuratDate sworn = JuratDateOf(support != nullptr ? Text(*support, "sworndte") : std::string());
+    engine.SetParameter("r_sworn_day", sworn.day);
+    engine.SetParameter("r_sworn_month", sworn.month);
+    engine.SetParameter("r_sworn_year", sworn.year);
     const model::StatementFigures figures = tables.Figures();
     SetFigures(engine, figures);
     engine.SetParameter("r_totincome", FormatAmount(figures.total_income, QChar(regional.decimal_point),
@@ -171,6 +196,8 @@ PrintResult PrintStatement(const PrintRequest& request) {
     if (!request.interactive) {
       engine.Output().destination = report::Destination::File;
       engine.Output().file_name = request.pdf_file;
+    } else if (engine.Output().file_name.isEmpty()) {
+      engine.Output().file_name = DefaultPdfName(matter);
     }
     const Clock::time_point layout_start = Clock::now();
     result.timing.tables_ms = ms(start) - result.timing.temp_index_ms;

@@ -56,6 +56,17 @@ using model::TotalIncome;
 // "#,##0.00" with the given separators.
 QString FormatAmount(double value, QChar decimal_point, QChar thousands_separator);
 
+// The jurat's blanks ("this 1st day of March, 2003") from the date the user
+// typed, in the regional picture; all three empty when it is no date.
+struct JuratDate {
+  QString day, month, year;
+};
+JuratDate JuratDateOf(const std::string& typed);
+
+// The file name Output Options offers: the statement's title with the
+// matter's name, without characters a file name cannot hold.
+QString DefaultPdfName(const std::string& matter_ansi);
+
 // Hands the matter layer's figures to the report: each schedule's and the
 // expenses' totals, the category totals, total assets, total liabilities
 // and the net worth; the report adds nothing up itself.

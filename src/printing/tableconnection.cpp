@@ -1,6 +1,9 @@
 #include "printing/tableconnection.h"
 
+#include <QDate>
+
 #include "dataset/tzdbf.h"
+#include "dbf/datetext.h"
 #include "model/statement_figures.h"
 #include "platform/codepage.h"
 
@@ -53,11 +56,20 @@ void TableConnection::Restore() {
   }
 }
 
+QString FullYearDate(double days) {
+  if (days == 0) return {};
+  // The regional picture, but a sworn statement never leaves the century to guess.
+  QString picture = QString::fromStdString(dbf::DatePicture());
+  if (!picture.contains("yyyy")) picture.replace("yy", "yyyy");
+  return QDate(1899, 12, 30).addDays(static_cast<qint64>(days)).toString(picture);
+}
+
 QString TableConnection::FieldText(const QString& field) const {
   if (Eof() || !table_->Active()) return {};
   dataset::TTzField* f = table_->FindField(field.toStdString());
   if (f == nullptr) return {};
   if (f->DataType() == 'L') return f->AsBoolean() ? QStringLiteral("T") : QStringLiteral("F");
+  if (f->DataType() == 'D') return FullYearDate(f->AsDateTime());
   std::string text = f->AsString();
   while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.pop_back();
   return QString::fromStdString(platform::AnsiToUtf8(text));

@@ -15,6 +15,10 @@ class TTzDbf;
 
 namespace mw::printing {
 
+// A date field's text in the regional picture with four year digits (a
+// sworn statement never leaves the century to guess); empty for no date.
+QString FullYearDate(double days);
+
 class TableConnection : public report::DataConnection {
  public:
   TableConnection(QString name, dataset::TTzDbf* table, bool skip_blank = false)

@@ -11,6 +11,7 @@
 #include "index/expr.h"
 #include "platform/env.h"
 #include "printing/statement_print.h"
+#include "printing/tableconnection.h"
 #include "report/reportengine.h"
 #include "model/catalogue.h"
 #include "model/positioning.h"
@@ -91,6 +92,36 @@ class PrintingTest : public QObject {
   }
   void cleanup() {
     mw::dbf::ShutdownEngine();
+  }
+
+  // A two-digit regional year never reaches the sworn statement: date fields
+  // print four digits, and the jurat's blanks come from the typed date.
+  void datesPrintWithFourYearDigitsAndFillTheJurat() {
+    mw::dbf::DateSettings& regional = mw::dbf::CurrentDateSettings();
+    const bool century = regional.century;
+    regional.century = false;
+    const double days = QDate(1899, 12, 30).daysTo(QDate(2003, 3, 1));
+    QCOMPARE(mw::printing::FullYearDate(days), QString("03/01/2003"));
+    QCOMPARE(mw::printing::FullYearDate(0), QString());
+    const auto jurat = mw::printing::JuratDateOf("03/01/03");
+    QCOMPARE(jurat.day + " " + jurat.month + " " + jurat.year, QString("1st March 2003"));
+    regional.century = century;
+    const struct {
+      const char* typed;
+      const char* day;
+    } cases[] = {{"03/02/2003", "2nd"},  {"03/03/2003", "3rd"},  {"03/04/2003", "4th"},  {"03/11/2003", "11th"},
+                 {"03/12/2003", "12th"}, {"03/13/2003", "13th"}, {"03/21/2003", "21st"}, {"03/22/2003", "22nd"},
+                 {"03/23/2003", "23rd"}, {"03/30/2003", "30th"}, {"01/31/2003", "31st"}};
+    for (const auto& c : cases) QCOMPARE(mw::printing::JuratDateOf(c.typed).day, QString(c.day));
+    // No date typed, or no date at all: the form's blanks stay for the notary.
+    for (const char* typed : {"", "          ", "next week", "13/45/2003"})
+      QVERIFY2(mw::printing::JuratDateOf(typed).year.isEmpty(), typed);
+  }
+
+  void theDefaultFileNameNamesTheMatter() {
+    QCOMPARE(mw::printing::DefaultPdfName("Doe v. Doe"), QString("Statement of Net Worth - Doe v. Doe.pdf"));
+    QCOMPARE(mw::printing::DefaultPdfName("A/B: C"), QString("Statement of Net Worth - A_B_ C.pdf"));
+    QCOMPARE(mw::printing::DefaultPdfName("  "), QString("Statement of Net Worth.pdf"));
   }
 
   void amountsInAUnitedStatesLocale() {
