@@ -194,7 +194,8 @@ std::string FiguresPath() {
   platform::Env* env = platform::CurrentEnv();
   const std::string in_data = DataPath() + kFiguresFileName;
   if (!DataPath().empty() && env->FileExists(in_data)) return in_data;
-  return env->ProgramDir() + kFiguresFileName;
+  // Beside the program in a build tree, in the installed share directory otherwise.
+  return ResourceDir(kFiguresFileName) + kFiguresFileName;
 }
 
 const Figures* FiguresFor(const FiguresTable& table, Ymd date, bool* past_newest, std::string* error) {

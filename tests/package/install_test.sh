@@ -2,9 +2,10 @@
 # Installs the Debian package the way a workstation gets it and runs the
 # installed programs on their own: lintian finds no error, every dependency
 # is a package this system has, the package unpacked into a scratch root
-# prints its version and prints a generated matter to PDF with the report
-# project it carries, and (as root, where no copy is installed already)
-# dpkg -i installs it and dpkg --purge removes it again.
+# prints its version and prints a generated matter's statement and guideline
+# worksheet to PDF with the report project and figures it carries, and (as
+# root, where no copy is installed already) dpkg -i installs it and
+# dpkg --purge removes it again.
 # Usage: tests/package/install_test.sh PACKAGE.deb WORKLOAD_PROGRAM
 set -euo pipefail
 deb=$(realpath "$1")
@@ -55,7 +56,10 @@ plaintiff=$(field plainfiff)
   fail "the installed marrowick could not print \"$matter\""
 pdftotext "$scratch/statement.pdf" "$scratch/statement.txt"
 grep -qF "$plaintiff" "$scratch/statement.txt" || fail "the PDF does not name the plaintiff, $plaintiff"
-echo "ok  installed into a scratch root: --version $version, \"$matter\" printed to PDF"
+# The guideline worksheet reads the figures table the package carries.
+"$root/usr/bin/marrowick" --config "$scratch/data/qmk.ini" --worksheet-pdf "$scratch/worksheet.pdf" --matter "$matter" ||
+  fail "the installed marrowick could not print the worksheet of \"$matter\""
+echo "ok  installed into a scratch root: --version $version, \"$matter\" statement and worksheet printed to PDF"
 
 if [ "$(id -u)" -eq 0 ] && ! dpkg-query -W marrowick >/dev/null 2>&1; then
   trap 'dpkg --purge marrowick >/dev/null 2>&1 || true; rm -rf "$scratch"' EXIT
