@@ -14,6 +14,7 @@
 #include "report/report_test.h"
 #include "report/reportengine.h"
 #include "report/reportui.h"
+#include "report/scripted_ui.h"
 
 namespace mw::testing {
 namespace {
@@ -32,21 +33,6 @@ const char* kSmallProject = R"(<?xml version="1.0"?>
   </report>
 </reportproject>
 )";
-
-// Stands in for the windows: each modal dialog is handed to `on_modal`.
-class ScriptedUi : public report::ReportUi {
- public:
-  int ShowModal(QDialog* dialog) override {
-    titles.push_back(dialog->windowTitle());
-    return on_modal ? on_modal(dialog) : QDialog::Rejected;
-  }
-  void Status(const QString& text) override { status.push_back(text); }
-  void StatusDone() override {}
-
-  std::function<int(QDialog*)> on_modal;
-  QStringList titles;
-  QStringList status;
-};
 
 class EngineTest : public QObject {
   Q_OBJECT

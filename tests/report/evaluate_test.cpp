@@ -188,7 +188,7 @@ class EvaluateTest : public QObject {
   // position around the foot of the first page.
   static void FillerCounts() {
     QTest::addColumn<int>("lines");
-    for (int n = 44; n <= 58; ++n) QTest::addRow("%d lines before", n) << n;
+    for (int n = 30; n <= 58; ++n) QTest::addRow("%d lines before", n) << n;
   }
 
   void AKeptSectionNeverSplits_data() { FillerCounts(); }

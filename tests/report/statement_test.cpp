@@ -2,6 +2,8 @@
 // and read back with pdftotext: sections, records, marks, totals, pages.
 
 #include <QFile>
+#include <QLineEdit>
+#include <QRadioButton>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -9,6 +11,7 @@
 
 #include "report/report_test.h"
 #include "report/reportengine.h"
+#include "report/scripted_ui.h"
 #include "report/statement_data.h"
 
 namespace mw::testing {
@@ -51,15 +54,26 @@ class StatementTest : public QObject {
  private:
   QTemporaryDir dir_;
 
-  // Prints the statement of `data` to a PDF file and returns its path.
-  QString Print(StatementData& data, const QString& name) {
+  // Prints the statement of `data` to a PDF file and returns its path:
+  // headless, or as the user does it, choosing File in Output Options.
+  QString Print(StatementData& data, const QString& name, bool through_output_options = false) {
     report::ReportEngine engine;
     engine.SetProjectFile(MW_REPORT_PROJECT_FILE);
     engine.Open();
     data.Bind(engine);
-    engine.SetInteractive(false);
-    engine.Output().destination = report::Destination::File;
-    engine.Output().file_name = dir_.filePath(name);
+    ScriptedUi ui;
+    if (through_output_options) {
+      engine.SetUi(&ui);
+      ui.on_modal = [&](QDialog* d) {
+        d->findChild<QRadioButton*>("file")->setChecked(true);
+        d->findChild<QLineEdit*>("fileName")->setText(dir_.filePath(name));
+        return int(QDialog::Accepted);
+      };
+    } else {
+      engine.SetInteractive(false);
+      engine.Output().destination = report::Destination::File;
+      engine.Output().file_name = dir_.filePath(name);
+    }
     engine.Execute("Marrowick");
     engine.Close();
     const QString keep = qEnvironmentVariable("MW_KEEP_PDF");  // a folder, to look at the pages
@@ -251,6 +265,25 @@ class StatementTest : public QObject {
     Contains(text, "(s) Children's health Good");
   }
 
+  // Print to File in the program and the headless print give one document.
+  void BothRoutesGiveTheSameDocument() {
+    StatementData data;
+    const QString headless = Print(data, "headless.pdf");
+    const QString chosen = Print(data, "chosen.pdf", true);
+    QCOMPARE(PdfText(chosen, 0, 0, true), PdfText(headless, 0, 0, true));
+    auto info = [](const QString& pdf) {
+      QStringList keep;
+      for (const QString& line : PdfInfo(pdf).split('\n'))
+        if (!line.startsWith("CreationDate") && !line.startsWith("ModDate") && !line.startsWith("File size"))
+          keep << line;
+      return keep;
+    };
+    QCOMPARE(info(chosen), info(headless));
+    QFile a(headless), b(chosen);
+    QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+    QVERIFY(b.readAll().contains("pdfaid:part=\"1\""));
+  }
+
   void ThePdfIsLetterSizedUnencryptedPdfA() {
     StatementData data;
     const QString pdf = Print(data, "statement.pdf");
@@ -263,6 +296,18 @@ class StatementTest : public QObject {
     const QByteArray bytes = f.readAll();
     QVERIFY(bytes.contains("pdfaid:part=\"1\""));
     QVERIFY(bytes.contains("pdfaid:conformance=\"B\""));
+    // PDF/A-1b: an output intent and every font embedded.
+    QVERIFY(bytes.contains("/OutputIntents"));
+    QVERIFY(bytes.contains("GTS_PDFA1"));
+    QProcess fonts;
+    fonts.start("pdffonts", {pdf});
+    QVERIFY(fonts.waitForFinished(60000));
+    const QStringList rows = QString::fromUtf8(fonts.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts).mid(2);
+    QVERIFY(!rows.isEmpty());
+    for (const QString& row : rows) {
+      const QStringList cols = row.simplified().split(' ');
+      QVERIFY2(cols.size() >= 5 && cols[cols.size() - 5] == "yes", qPrintable("not embedded: " + row));
+    }
     // Footer: the page count is known on every page.
     const int pages = info.section("Pages:", 1).section('\n', 0, 0).trimmed().toInt();
     QVERIFY(pages > 1);
