@@ -209,11 +209,13 @@ void TF_Guidelines::Position() {
 }
 
 void TF_Guidelines::ShowDeponent() {
-  deponent_->setText(QString("From the income screen (change them there): gross income %1, FICA %2, local income "
-                             "tax %3. Date of marriage (family screen): %4.")
-                         .arg(QString::fromStdString(g::FormatCents(deponent_income_.gross)),
-                              QString::fromStdString(g::FormatCents(deponent_income_.fica)),
-                              QString::fromStdString(g::FormatCents(deponent_income_.local_tax)),
+  auto money = [](g::Cents c) { return QString::fromStdString(g::FormatCents(c)); };
+  const g::PartyIncome& d = deponent_income_;
+  deponent_->setText(QString("From the income screen (change them there): gross income %1 a year (without other "
+                             "household members' income); FICA %2 a week (%3 a year); local income tax %4 a week "
+                             "(%5 a year). Date of marriage (family screen): %6.")
+                         .arg(money(d.gross), money(d.fica_week), money(d.fica), money(d.local_tax_week),
+                              money(d.local_tax),
                               marriage_ ? QString::fromStdString(g::FormatYmd(marriage_)) : QString("not entered")));
 }
 

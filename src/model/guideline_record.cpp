@@ -5,7 +5,6 @@
 #include "dataset/tzdbf.h"
 #include "dataset/tzfield.h"
 #include "dbf/datetext.h"
-#include "model/matter_ops.h"
 #include "model/positioning.h"
 #include "platform/env.h"
 
@@ -36,6 +35,12 @@ TableDef Build() {
   t.one_per_matter = true;
   return t;
 }
+
+// The deponent's own sources of income on the income statement: all but the
+// income of other members of the household.
+const char* const kOwnIncome[] = {"salary",  "bonus",    "partnershi", "dividends", "dividendnt",
+                                  "realestate", "trust", "pension",    "awards",    "bequests",
+                                  "oincome", "ltcapgns", "depreciati", "stock"};
 
 Residence ResidenceOf(const std::string& code) {
   if (code == "C") return Residence::kNewYorkCity;
@@ -104,13 +109,15 @@ void ReadGuidelineRecord(const dataset::TTzDbf& r, guidelines::Inputs* in) {
 }
 
 void ReadDeponentIncome(dataset::TTzDbf& income, PartyIncome* deponent) {
-  deponent->gross = static_cast<Cents>(std::llround(TotalIncome(income) * 100.0));
-  if (!income.Active() || income.IsEmpty()) {
-    deponent->fica = deponent->local_tax = 0;
-    return;
-  }
-  deponent->fica = StoredCents(income, "sstax") + StoredCents(income, "medicare");
-  deponent->local_tax = StoredCents(income, "localtax");
+  deponent->gross = deponent->fica = deponent->local_tax = 0;
+  deponent->weekly_payroll = true;
+  deponent->fica_week = deponent->local_tax_week = 0;
+  if (!income.Active() || income.IsEmpty()) return;
+  for (const char* f : kOwnIncome) deponent->gross += StoredCents(income, f);
+  deponent->fica_week = StoredCents(income, "sstax") + StoredCents(income, "medicare");
+  deponent->local_tax_week = StoredCents(income, "localtax");
+  deponent->fica = deponent->fica_week * 52;
+  deponent->local_tax = deponent->local_tax_week * 52;
 }
 
 Ymd ReadMarriageDate(const dataset::TTzDbf& family) {

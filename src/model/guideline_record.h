@@ -23,9 +23,11 @@ const TableDef& GuidelineTable();
 // residence, add-on costs and dates of the guideline record in view; a
 // blank calculation date is today.
 void ReadGuidelineRecord(const dataset::TTzDbf& record, guidelines::Inputs* in);
-// The deponent's gross income (the statement's total income), FICA (social
-// security and Medicare tax) and local income tax from the income record in
-// view; zeros without a record.
+// The deponent's gross income (the income statement's sources of income,
+// without other household members' income), FICA (social security and
+// Medicare tax) and local income tax from the income record in view; the
+// statement gives those taxes weekly, so they count 52 times.  Zeros
+// without a record.
 void ReadDeponentIncome(dataset::TTzDbf& income, guidelines::PartyIncome* deponent);
 // The date of marriage from the family record in view.
 guidelines::Ymd ReadMarriageDate(const dataset::TTzDbf& family);

@@ -91,11 +91,14 @@ Cents PartySteps(const PartyIncome& p, Party who, Section* s, std::vector<std::s
     s->steps.push_back({"Less " + what, Cs(ref), -c});
     income -= c;
   };
-  deduct("FICA (social security and Medicare) tax paid", "(b)(5)(vii)(H)", p.fica);
+  auto weekly = [&p](Cents week) {
+    return p.weekly_payroll ? ": " + M(week) + " a week (income statement) × 52" : std::string();
+  };
+  deduct("FICA (social security and Medicare) tax paid" + weekly(p.fica_week), "(b)(5)(vii)(H)", p.fica);
   if (p.residence == Residence::kNewYorkCity) {
-    deduct("New York City income tax paid", "(b)(5)(vii)(G)", p.local_tax);
+    deduct("New York City income tax paid" + weekly(p.local_tax_week), "(b)(5)(vii)(G)", p.local_tax);
   } else if (p.residence == Residence::kYonkers) {
-    deduct("Yonkers income tax paid", "(b)(5)(vii)(G)", p.local_tax);
+    deduct("Yonkers income tax paid" + weekly(p.local_tax_week), "(b)(5)(vii)(G)", p.local_tax);
   } else if (p.local_tax > 0) {
     notes->push_back("The " + name + "'s local income tax of " + M(p.local_tax) +
                      " is not deducted: only New York City or Yonkers income tax is (" + Cs("(b)(5)(vii)(G)") +

@@ -47,6 +47,11 @@ struct PartyIncome {
   Cents other_child_support = 0;       // (vii)(D): child support paid for other children
   Cents public_assistance = 0;         // (vii)(E)
   Cents supplemental_security = 0;     // (vii)(F): supplemental security income
+  // The statement gives payroll deductions weekly: when set, fica and
+  // local_tax are these weekly amounts times 52, and the worksheet says so.
+  bool weekly_payroll = false;
+  Cents fica_week = 0;
+  Cents local_tax_week = 0;
 };
 
 struct Inputs {

@@ -43,8 +43,8 @@ class GuidelineRecordTest : public EngineTest {
     s.CreateMatter(name);
     s.StoreGeneral();
     s.PositionKeyed("income", true);
-    Set(s.Table("income"), {{"salary", "85000"}, {"bonus", "5000.50"}, {"sstax", "5000"}, {"medicare", "1305.25"},
-                            {"localtax", "3000"}, {"fedtax", "9999"}});
+    Set(s.Table("income"), {{"salary", "85000"}, {"bonus", "5000.50"}, {"sstax", "102"}, {"medicare", "23.85"},
+                            {"localtax", "60"}, {"fedtax", "9999"}, {"emphousamt", "9000"}});
     s.Table("income").Close();
     s.PositionKeyed("family", true);
     Set(s.Table("family"), {{"datemarrie", "06/15/2005"}});
@@ -66,11 +66,14 @@ TEST_F(GuidelineRecordTest, InputsComeFromIncomeFamilyAndTheMattersGuidelineReco
   Inputs in;
   std::string error;
   ASSERT_TRUE(model::LoadGuidelineInputs(model::DataPath(), "Smith v Smith", &in, &error)) << error;
-  // The statement's total income (salary + bonus), FICA = social security
-  // + Medicare; federal tax is no deduction.
+  // The deponent's own income (salary + bonus; a household member's 9,000
+  // is not the deponent's); the statement's deductions are weekly: FICA
+  // (102 + 23.85) × 52 = 6,544.20, local tax 60 × 52 = 3,120; federal tax
+  // is no deduction.
   EXPECT_EQ(in.deponent.gross, 9000050);
-  EXPECT_EQ(in.deponent.fica, 630525);
-  EXPECT_EQ(in.deponent.local_tax, 300000);
+  EXPECT_EQ(in.deponent.fica, 654420);
+  EXPECT_EQ(in.deponent.fica_week, 12585);
+  EXPECT_EQ(in.deponent.local_tax, 312000);
   EXPECT_EQ(in.deponent.residence, Residence::kNewYorkCity);
   EXPECT_EQ(in.deponent.business_expenses, 25000);
   EXPECT_EQ(in.marriage, 20050615);

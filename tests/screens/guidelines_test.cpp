@@ -47,7 +47,7 @@ class GuidelinesTest : public QObject {
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(text);
   }
-  // The deponent's income record: 100,000 salary, FICA 6,200 + 1,450.
+  // The deponent's income record: 100,000 salary, FICA 120 + 30 a week.
   void StoreIncome(const std::string& matter) {
     mw::dataset::TTzDbf income;
     mw::model::Configure(income, mw::model::Table("income"), mw::model::DataPath());
@@ -55,8 +55,8 @@ class GuidelinesTest : public QObject {
     income.Insert();
     income.FieldByName("matter")->SetAsString(matter);
     income.FieldByName("salary")->SetAsString("100000");
-    income.FieldByName("sstax")->SetAsString("6200");
-    income.FieldByName("medicare")->SetAsString("1450");
+    income.FieldByName("sstax")->SetAsString("120");
+    income.FieldByName("medicare")->SetAsString("30");
     income.Post();
   }
   std::string Stored(const std::string& matter, const char* field) {
@@ -75,8 +75,8 @@ class GuidelinesTest : public QObject {
   }
   void cleanup() { f_.TearDown(); }
 
-  // 92,350 and 18,470, no children: 30% × 92,350 − 20% × 18,470 = 24,011
-  // (40% × 110,820 − 18,470 = 25,858 is higher).
+  // 100,000 − 150 × 52 = 92,200 and 18,470, no children: 30% × 92,200 −
+  // 20% × 18,470 = 23,966 (40% × 110,670 − 18,470 = 25,798 is higher).
   void resultsFollowTheTypingAndAreKeptPerMatter() {
     f_.Start("Smith");
     StoreIncome("Smith");
@@ -86,17 +86,18 @@ class GuidelinesTest : public QObject {
       QVERIFY(Box(s, "salary") == nullptr);  // the deponent's income is entered on the income screen only
       Retype(s, "calcdate", "06/01/25");
       Retype(s, "ogross", "20000");
-      QVERIFY(!Results(s).contains("$24,011.00"));  // FICA not typed yet: 30% × 92,350 − 20% × 20,000
-      QVERIFY(Results(s).contains("$23,705.00"));
+      QVERIFY(!Results(s).contains("$23,966.00"));  // FICA not typed yet: 30% × 92,200 − 20% × 20,000
+      QVERIFY(Results(s).contains("$23,660.00"));
       Retype(s, "ofica", "1530");
-      QVERIFY(Results(s).contains("$24,011.00"));
-      QVERIFY(Results(s).contains("$2,000.92"));
+      QVERIFY(Results(s).contains("$23,966.00"));
+      QVERIFY(Results(s).contains("$1,997.17"));
+      QVERIFY(s->findChild<QTextBrowser*>("Steps")->toPlainText().contains("$150.00 a week (income statement) × 52"));
       QVERIFY(s->findChild<QLabel*>("FiguresWarning")->isHidden());
       QVERIFY(s->findChild<QTextBrowser*>("Steps")->toPlainText().contains("DRL § 236(B)(5-a)"));
     });
     QCOMPARE(Stored("Smith", "ogross"), std::string("20000"));
     QCOMPARE(Stored("Smith", "ofica"), std::string("1530"));
-    Guidelines([](TF_Guidelines* s) { QVERIFY(Results(s).contains("$24,011.00")); });
+    Guidelines([](TF_Guidelines* s) { QVERIFY(Results(s).contains("$23,966.00")); });
   }
 
   // marrowick --worksheet-pdf OUT --matter NAME writes the worksheet without a
