@@ -2,8 +2,11 @@
 // the selection dialog lists the matters, opening each Forms screen for a
 // matter in the middle of the register, switching expense categories,
 // posting an amount, printing to PDF (in this process, split into tables,
-// Temp.MDX and layout, and as `marrowick --print-pdf` end to end) and the
-// peak resident memory of a session that opens every screen and prints.
+// Temp.MDX and layout, and as `marrowick --print-pdf` end to end), the
+// statement review of the matter (its records read and every check run, with
+// the office's usual expense figures read once before, which is its own
+// figure) and the peak resident memory of a session that opens every screen
+// and prints.
 //
 //   ui_bench --data=DIR --label=WHO --out=FILE.json [--marrowick=PATH] [--repeat=N]
 //   ui_bench --session --data=DIR --matter=NAME     (child: prints peak RSS in kB)
@@ -47,6 +50,7 @@
 #include "platform/inifile.h"
 #include "printing/statement_print.h"
 #include "model/catalogue.h"
+#include "model/review.h"
 #include "schedules/screens.h"
 #include "schedules/tf_expenses.h"
 
@@ -313,13 +317,22 @@ int RunFigures(const Options& o, const char* self) {
     return 1;
   }
   const std::string matter = names[names.size() / 2];
+  Clock::time_point start = Clock::now();
+  const mw::model::OfficeFigures office = mw::model::LoadOfficeFigures(mw::model::DataPath());
+  figures.Add("review_office_figures", Ms(start, Clock::now()));
+  for (int r = 0; r < o.repeat; ++r) {
+    start = Clock::now();
+    const auto findings = mw::model::Review(mw::model::LoadMatterFacts(mw::model::DataPath(), matter, &office));
+    figures.Add("review_matter", Ms(start, Clock::now()));
+    if (findings.empty()) std::fprintf(stderr, "ui_bench: the review found nothing at all\n");
+  }
   for (int r = 0; r < o.repeat; ++r) {
     figures.Add("startup_list", session.StartUp(matter));
     for (const Screen& s : kScreens) {
       figures.Add(s.group, session.OpenScreen(s.command, [&figures](QDialog* d) { ExpenseWork(d, &figures); }));
     }
     QTemporaryDir out;
-    const Clock::time_point start = Clock::now();
+    start = Clock::now();
     const mw::printing::PrintResult print = PrintHere(session, matter, out.path() + "/statement.pdf");
     if (!print.output_ok) {
       std::fprintf(stderr, "ui_bench: the print failed: %s\n", print.failure.toLocal8Bit().constData());

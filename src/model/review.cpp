@@ -1,6 +1,9 @@
 #include "model/review.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <utility>
 
 #include "model/catalogue.h"
 #include "model/catalogue_schedules.h"
@@ -38,6 +41,22 @@ const char* SectionName(Section section) {
   return kNames[static_cast<int>(section)];
 }
 
+namespace {
+
+// Where an item stands in its section: "I (d)" by its letter, "IV 12" by its
+// number, "Caption" first.
+std::pair<int, std::string> ItemOrder(const std::string& item) {
+  const size_t paren = item.find('(');
+  if (paren != std::string::npos) return {0, item.substr(paren)};
+  const size_t space = item.find(' ');
+  if (space != std::string::npos && space + 1 < item.size() && std::isdigit(static_cast<unsigned char>(item[space + 1]))) {
+    return {std::atoi(item.c_str() + space + 1), {}};
+  }
+  return {0, {}};
+}
+
+}  // namespace
+
 std::string ExpenseItemKey(const std::string& category, const std::string& item) {
   return category + '\x1f' + item;
 }
@@ -52,8 +71,10 @@ const std::vector<Check>& Checks() {
     review::AddScheduleChecks(&all);
     review::AddSupportChecks(&all);
     // The list reads in the form's order whatever order the parts add in.
-    std::stable_sort(all.begin(), all.end(),
-                     [](const Check& a, const Check& b) { return a.section < b.section; });
+    std::stable_sort(all.begin(), all.end(), [](const Check& a, const Check& b) {
+      if (a.section != b.section) return a.section < b.section;
+      return ItemOrder(a.item) < ItemOrder(b.item);
+    });
     return all;
   }();
   return checks;

@@ -8,6 +8,7 @@
 #include "dataset/tzdbf.h"
 #include "dbf/datetext.h"
 #include "dbf/engine.h"
+#include "dbf/recordcodec.h"
 #include "dbf/table.h"
 #include "model/catalogue.h"
 #include "model/catalogue_schedules.h"
@@ -15,6 +16,7 @@
 #include "model/positioning.h"
 #include "model/review.h"
 #include "model/review_items.h"
+#include "platform/codepage.h"
 #include "platform/env.h"
 
 namespace mw::model {
@@ -128,22 +130,45 @@ MatterFacts LoadMatterFacts(const std::string& data_path, const std::string& mat
 }
 
 OfficeFigures LoadOfficeFigures(const std::string& data_path) {
+  // Every matter's expense items: read in large blocks straight from the
+  // table file (a record at a time would take seconds in a busy office).
   std::map<std::string, std::vector<double>> amounts;
   dataset::TTzDbf view("Review_office");
   OpenView(view, "expenses", data_path);
-  dataset::TTzField* etype = view.FieldByName("etype");
-  dataset::TTzField* expense = view.FieldByName("expense");
-  dataset::TTzField* amt = view.FieldByName("amt");
-  for (view.First(); !view.IsEmpty() && !view.Eof(); view.Next()) {
-    const double v = amt->AsFloat();
-    if (v != 0) amounts[ExpenseItemKey(etype->AsString(), expense->AsString())].push_back(v);
+  const uint32_t count = view.RecordCount();
+  const dbf::Table* t = dbf::TableIn(view.WorkArea());
+  const dbf::FieldDef& etype = view.FieldByName("etype")->Def();
+  const dbf::FieldDef& expense = view.FieldByName("expense")->Def();
+  const dbf::FieldDef& amt = view.FieldByName("amt")->Def();
+  const auto text = [](const char* record, const dbf::FieldDef& f) {
+    size_t n = f.length;
+    while (n > 0 && static_cast<unsigned char>(record[f.offset + n - 1]) <= ' ') --n;
+    return std::string(record + f.offset, n);
+  };
+  const size_t length = t != nullptr ? t->record_length : 0;
+  constexpr size_t kBlockBytes = 1 << 20;
+  const uint32_t per_block = static_cast<uint32_t>(std::max<size_t>(1, length == 0 ? 1 : kBlockBytes / length));
+  std::vector<char> block;
+  for (uint32_t first = 1; length > 0 && first <= count; first += per_block) {
+    const uint32_t n = std::min(per_block, count - first + 1);
+    block.resize(static_cast<size_t>(n) * length);
+    size_t got = 0;
+    if (t->file->ReadAt(t->RecordOffset(first), block.data(), block.size(), &got) != 0) break;
+    for (size_t at = 0; at + length <= got; at += length) {
+      const char* record = block.data() + at;
+      if (record[0] == '*') continue;  // deleted
+      const double v = dbf::ParseNumber(record + amt.offset, amt.length);
+      if (v != 0) amounts[ExpenseItemKey(text(record, etype), text(record, expense))].push_back(v);
+    }
   }
+  const bool translate = t != nullptr && t->translate_oem;
   view.Close();
   OfficeFigures office;
   for (auto& [key, values] : amounts) {
     const auto mid = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
     std::nth_element(values.begin(), mid, values.end());
-    office.expense_median[key] = *mid;
+    // The file holds OEM text; the matter's items are read as ANSI.
+    office.expense_median[translate ? platform::OemToAnsi(key) : key] = *mid;
   }
   return office;
 }

@@ -287,6 +287,20 @@ TEST_F(ReviewTest, FindingsFollowTheFormsOrderAndTellWhereToGo) {
   EXPECT_EQ(findings[1].field, "wifaddr");
   EXPECT_TRUE(findings[1].markable);
   EXPECT_EQ(findings[2].item, "IV 1");
+  // Within a section, by the form's letters and numbers.
+  std::vector<Finding> family = model::Review([] {
+    MatterFacts m = Complete();
+    m.family["childhealt"] = "";  // (s)
+    m.family["datediv"] = "";     // (d), a check of its own
+    m.schedules["vehicles"][0].fields["title"] = "";  // IV 12
+    m.schedules["checking"][0].fields["instituton"] = "";  // IV 2
+    return m;
+  }());
+  ASSERT_EQ(family.size(), 4u) << All(family);
+  EXPECT_EQ(family[0].item, "I (d)");
+  EXPECT_EQ(family[1].item, "I (s)");
+  EXPECT_EQ(family[2].item, "IV 2");
+  EXPECT_EQ(family[3].item, "IV 12");
   EXPECT_EQ(findings[3].section, model::Section::kSignature);
   EXPECT_EQ(model::CountMustFix(findings), 3);
 }
@@ -376,6 +390,36 @@ TEST_F(ReviewTablesTest, FactsComeFromTheMattersRecordsOnly) {
   EXPECT_FALSE(Has(roe_findings, Severity::kMustFix, "I (l)", "Wife's present address")) << All(roe_findings);
   EXPECT_FALSE(Has(roe_findings, Severity::kMustFix, "IV 1", "Cash"));
   EXPECT_THROW(model::LoadMatterFacts(model::DataPath(), "Nobody"), std::runtime_error);
+}
+
+TEST_F(ReviewTablesTest, OfficeFiguresAreEachItemsMedianOverTheMattersThatGiveIt) {
+  dataset::TTzDbf expenses("Expenses");
+  model::Configure(expenses, model::Table("expenses"), model::DataPath());
+  expenses.Open();
+  struct Row {
+    const char* matter;
+    const char* item;
+    double amt;
+    bool deleted;
+  };
+  const Row rows[] = {{"A", "Rent", 1000, false}, {"B", "Rent", 1200, false}, {"C", "Rent", 5000, false},
+                      {"D", "Rent", 0, false},  // no amount: not counted
+                      {"E", "Rent", 1, true},   // deleted: not counted
+                      {"A", "Caf\xe9", 40, false}};
+  for (const Row& r : rows) {
+    expenses.Insert();
+    expenses.FieldByName("matter")->SetAsString(r.matter);
+    expenses.FieldByName("etype")->SetAsString("(a) Housing");
+    expenses.FieldByName("expense")->SetAsString(r.item);
+    expenses.FieldByName("amt")->SetAsFloat(r.amt);
+    expenses.Post();
+    if (r.deleted) expenses.Delete();
+  }
+  expenses.Close();
+  const model::OfficeFigures office = model::LoadOfficeFigures(model::DataPath());
+  ASSERT_EQ(office.expense_median.size(), 2u);
+  EXPECT_EQ(office.expense_median.at(model::ExpenseItemKey("(a) Housing", "Rent")), 1200);
+  EXPECT_EQ(office.expense_median.at(model::ExpenseItemKey("(a) Housing", "Caf\xe9")), 40);  // as the matter reads it
 }
 
 TEST_F(ReviewTablesTest, AMarkFromTheListAnswersTheItem) {
