@@ -198,7 +198,7 @@ bool TF_Main::OpenFinding(const model::Finding& finding) {
     ShowFinding(general_, finding);
     return false;
   }
-  BeforeNextModal focus([&finding](QDialog* screen) { ShowFinding(screen, finding); });
+  BeforeNextModal focus([finding](QDialog* screen) { ShowFinding(screen, finding); });
   RunForm(id);
   return true;
 }

@@ -6,7 +6,9 @@
 #include <QTreeWidget>
 
 #include "app/tf_review.h"
+#include "matters/tf_general.h"
 #include "printing/print_command.h"
+#include "schedules/schedule_panel.h"
 #include "schedules/tf_assets.h"
 #include "schedules/tf_family.h"
 #include "screens/screen_fixture.h"
@@ -110,6 +112,53 @@ class ReviewTest : public QObject {
       r->OpenCurrent();
       QVERIFY(shown);
     });
+  }
+
+  void aRecordFindingOpensItsRecordWithTheMissingBoxFocused() {
+    f_.Start("Doe");
+    f_.Main().General()->UpdateGeneral();
+    {
+      // Written by another program: the second record lacks its location.
+      mw::dataset::TTzDbf cash("Cash");
+      mw::model::Configure(cash, mw::model::Table("cash"), mw::model::DataPath());
+      cash.Open();
+      for (const char* location : {"Bank", ""}) {
+        cash.Insert();
+        cash.FieldByName("matter")->SetAsString("Doe");
+        cash.FieldByName("location")->SetAsString(location);
+        cash.FieldByName("amt")->SetAsFloat(50);
+        cash.Post();
+      }
+      cash.Close();
+    }
+    Review([this](TF_Review* r) {
+      const int missing = FindingOf(r, "cash", "location");
+      QVERIFY(missing >= 0);
+      QCOMPARE(r->Findings().at(static_cast<size_t>(missing)).recno, int64_t(2));
+      r->SelectFinding(missing);
+      f_.OnScreen<TF_Assets>([](TF_Assets* s) {
+        auto* panel = s->Schedule("cash");
+        QCOMPARE(panel->Table().RecNo(), int64_t(2));
+        QWidget* focus = s->focusWidget();
+        QCOMPARE(focus->objectName(), QString("location"));
+        QCOMPARE(focus->parentWidget()->objectName(), QString("t_cash"));
+      });
+      r->OpenCurrent();
+    });
+  }
+
+  void aCaptionFindingClosesTheReviewOnTheGeneralScreensField() {
+    f_.Start("Doe");
+    int result = -1;
+    Review([&result](TF_Review* r) {
+      r->SelectFinding(FindingOf(r, "general", "indexnum"));
+      r->OpenCurrent();
+      result = r->result();
+    });
+    QCOMPARE(result, int(QDialog::Accepted));
+    QWidget* focus = f_.Main().General()->focusWidget();
+    QVERIFY(focus != nullptr);
+    QCOMPARE(focus->objectName(), QString("indexnum"));
   }
 
   void aBlankTextItemIsAnsweredFromTheList() {
