@@ -9,6 +9,7 @@
 #include "dataset/tzdbf.h"
 #include "dbf/datetext.h"
 #include "index/private_index.h"
+#include "model/attorneys.h"
 #include "model/matter_ops.h"
 #include "model/statement_tables.h"
 #include "platform/codepage.h"
@@ -150,6 +151,8 @@ PrintResult PrintStatement(const PrintRequest& request) {
   // directory; it outlives the tables, which are closed before it goes.
   std::unique_ptr<index::PrivateIndexFile> temp_order;
   model::StatementTables tables(request.data_path, matter);
+  // The office's attorneys, read where the data directory has the table.
+  dataset::TTzDbf attorneys("T_Attorney");
   report::ReportEngine engine;
   try {
     // 3. Family, found by key; an empty record is added when there is none.
@@ -174,6 +177,9 @@ PrintResult PrintStatement(const PrintRequest& request) {
     connections.push_back(std::make_unique<TableConnection>("DataSetConnection2", &family));
     connections.push_back(std::make_unique<TableConnection>(kExpenses, &expenses));
     connections.push_back(std::make_unique<TableConnection>("DataSetConnection4", &income));
+    if (model::OpenAttorneys(attorneys, request.data_path, false) &&
+        model::FindAttorney(attorneys, support != nullptr ? Text(*support, "attorney") : std::string()))
+      connections.push_back(std::make_unique<TableConnection>("DataSetAttorney", &attorneys));
     for (auto& c : connections) engine.AddConnection(c.get());
 
     // 9-14. The report.
@@ -214,6 +220,7 @@ PrintResult PrintStatement(const PrintRequest& request) {
   // 14-15. Everything is closed again, whatever happened.
   engine.Close();
   engine.ClearConnections();
+  if (attorneys.Active()) attorneys.Close();
   tables.Close();
   return result;
 }

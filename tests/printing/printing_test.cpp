@@ -11,6 +11,9 @@
 #include "index/expr.h"
 #include "platform/env.h"
 #include "printing/statement_print.h"
+#include <tuple>
+#include <QFile>
+#include "model/attorneys.h"
 #include "printing/tableconnection.h"
 #include "report/reportengine.h"
 #include "model/catalogue.h"
@@ -213,6 +216,41 @@ class PrintingTest : public QObject {
               fuel = text.indexOf("Fuel oil");
     QVERIFY(condo > 0 && rent > 0 && fuel > 0);
     QVERIFY2(condo < rent && rent < fuel, "expenses by category, then by item");
+  }
+
+  // The certification names the matter's attorney from the office's table:
+  // the one the support record names, else the office's default.
+  void theCertificationNamesTheMattersAttorney() {
+    auto general = General("Smith");
+    Add("support", {{"matter", "Smith"}, {"attorney", "Alan Lawyer"}});
+    const QString pdf = dir_->path() + "/a.pdf";
+    auto r = Print(*general, "Smith", pdf);
+    QVERIFY2(r.ran && r.output_ok, qPrintable(r.failure));
+    // No attorney table in this data directory: the name typed, blanks for the rest.
+    QVERIFY(PdfText(pdf).contains("Alan Lawyer"));
+    QVERIFY(!QFile::exists(dir_->path() + "/Attorney.dbf"));
+    {
+      TTzDbf ds("Attorneys");
+      QVERIFY(mw::model::OpenAttorneys(ds, Data(), true));
+      for (const auto& [name, firm, dflt] : {std::tuple{"Alan Lawyer", "Lawyer & Co.", "F"},
+                                             std::tuple{"Beth Counsel", "Counsel LLP", "T"}}) {
+        ds.Insert();
+        ds.FieldByName("name")->SetAsString(name);
+        ds.FieldByName("firm")->SetAsString(firm);
+        ds.FieldByName("phone")->SetAsString("(212) 555-0100");
+        ds.FieldByName("email")->SetAsString("office@example.com");
+        ds.FieldByName("isdefault")->SetAsString(dflt);
+        ds.Post();
+      }
+      ds.Close();
+    }
+    r = Print(*general, "Smith", pdf);
+    QVERIFY2(r.ran && r.output_ok, qPrintable(r.failure));
+    const QString text = PdfText(pdf).simplified();
+    QVERIFY2(text.contains("Alan Lawyer Lawyer & Co."), qPrintable(text.right(300)));
+    QVERIFY(text.contains("Telephone: (212) 555-0100"));
+    QVERIFY(text.contains("E-mail: office@example.com"));
+    QVERIFY(!text.contains("Counsel LLP"));
   }
 
   void blankPlaceholdersAndAMissingSupportRecordPrintNothingInvented() {
