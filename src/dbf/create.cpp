@@ -20,23 +20,18 @@ bool ValidType(char type, uint8_t version) {
   }
 }
 
-void PutLe16(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v & 0xFF);
-  p[1] = static_cast<uint8_t>((v >> 8) & 0xFF);
-}
-
 }  // namespace
 
 bool CreateDbf(const std::string& file_in, const std::vector<FieldSpec>& specs, uint8_t version) {
   ClearError();
   const std::string file = WithDefaultExtension(file_in, "dbf");
   if (version != 0x83 && version != 0x8C && version != 0x03) version = 0x8B;
-  const bool level7 = version == 0x8C;
-  const size_t desc_size = level7 ? 48 : 32;
-  const size_t header_len = 32 + (level7 ? 36 : 0) + desc_size * specs.size() + 1;
+  const bool level7 = IsLevel7(version);
+  const size_t desc_size = level7 ? kLevel7DescriptorSize : kDescriptorSize;
+  const size_t header_len = HeaderLengthFor(version, specs.size());
 
   bool memo = false;
-  bool valid = !specs.empty() && specs.size() <= 255 && header_len <= 0xFFFF;
+  bool valid = !specs.empty() && specs.size() <= kMaxFields && header_len <= 0xFFFF;
   uint32_t record_len = 1;
   std::vector<uint8_t> header;
   try {
@@ -66,36 +61,31 @@ bool CreateDbf(const std::string& file_in, const std::vector<FieldSpec>& specs, 
       break;
     }
     record_len += static_cast<uint32_t>(length);
-    uint8_t* d = header.data() + 32 + (level7 ? 36 : 0) + i * desc_size;
-    std::memcpy(d, name.data(), name.size());
-    if (level7) {
-      d[32] = static_cast<uint8_t>(type);
-      d[33] = static_cast<uint8_t>(length);
-      d[34] = static_cast<uint8_t>(decimals);
-    } else {
-      d[11] = static_cast<uint8_t>(type);
-      d[16] = static_cast<uint8_t>(length);
-      d[17] = static_cast<uint8_t>(decimals);
-    }
+    FieldDef field;
+    field.name = name;
+    field.type = type;
+    field.length = static_cast<uint8_t>(length);
+    field.decimals = static_cast<uint8_t>(decimals);
+    const size_t at = kDbfPrologSize + (level7 ? kLevel7LanguageBlock : 0) + i * desc_size;
+    EncodeDescriptor(version, field, header.data() + at);
   }
   if (!valid || record_len > 0xFFFF) {
     RecordError(211, "Invalid dBASE field definition [CreateDBF]");
     return false;
   }
+  uint8_t stored_version = 0;
   if (level7) {
-    std::memcpy(header.data() + 32, "DBWINWE0", 8);
-    header[0] = memo ? 0x8C : 0x04;
+    stored_version = memo ? 0x8C : 0x04;
   } else if (version == 0x83) {
-    header[0] = memo ? 0x83 : 0x03;
+    stored_version = memo ? 0x83 : 0x03;
   } else {
-    header[0] = memo ? 0x8B : 0x03;
+    stored_version = memo ? 0x8B : 0x03;
   }
   // The language driver mark: our tables keep their text in code page 437,
   // and readers that honour the mark decode it without being told.
-  header[29] = platform::kLanguageDriver437;
-  PutLe16(header.data() + 8, static_cast<uint32_t>(header_len));
-  PutLe16(header.data() + 10, record_len);
-  header[header_len - 1] = 0x0D;
+  EncodeProlog(header.data(), stored_version, static_cast<uint16_t>(header_len), static_cast<uint16_t>(record_len),
+               platform::kLanguageDriver437);
+  header[header_len - 1] = kDescriptorTerminator;
 
   Table t;
   t.file_name = file;

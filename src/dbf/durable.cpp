@@ -80,21 +80,8 @@ int WriteSharedCount(Table& t) {
     if (on_disk > count) count = on_disk;
   }
   const platform::CalendarDate today = platform::CurrentEnv()->Today();
-  if (level2) {
-    const uint32_t n = count > 0xFFFF ? 0xFFFF : count;
-    t.header[1] = static_cast<uint8_t>(n & 0xFF);
-    t.header[2] = static_cast<uint8_t>(n >> 8);
-    t.header[3] = static_cast<uint8_t>(today.month);
-    t.header[4] = static_cast<uint8_t>(today.day);
-    t.header[5] = static_cast<uint8_t>(today.year - 1900);
-    rc = t.file->WriteAt(1, t.header + 1, 5);
-  } else {
-    t.header[1] = static_cast<uint8_t>(today.year - 1900);
-    t.header[2] = static_cast<uint8_t>(today.month);
-    t.header[3] = static_cast<uint8_t>(today.day);
-    for (int i = 0; i < 4; ++i) t.header[4 + i] = static_cast<uint8_t>(count >> (8 * i));
-    rc = t.file->WriteAt(1, t.header + 1, 7);
-  }
+  StampProlog(t.header, count, today);
+  rc = t.file->WriteAt(1, t.header + 1, level2 ? 5 : 7);
   if (locked && !own_lock && CurrentLockSettings().network_locking) t.file->UnlockRange(kAppendLockOffset, 1);
   if (rc == 0) t.count_behind = false;
   return rc;

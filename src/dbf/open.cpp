@@ -8,7 +8,6 @@
 #include "dbf/recordcodec.h"
 #include "dbf/workarea.h"
 #include "platform/codepage.h"
-#include "platform/coding.h"
 #include "platform/trim.h"
 
 namespace mw::dbf {
@@ -43,9 +42,6 @@ void CallHook(WorkArea& a, int slot) {
 }
 
 namespace {
-
-using platform::Le16;
-using platform::Le32;
 
 std::string StampText(int year, int month, int day) {
   char b[16];
@@ -131,6 +127,7 @@ bool ReadHeader(Table& t, const std::string& name) {
   if (!AcceptedVersion(t.version)) {
     return Fail(210, name + " is not a dBASE database.(Invalid version byte)+ [USE/OpenDBF]", &t);
   }
+  const DbfProlog prolog = DecodeProlog(t.header);
   std::vector<uint8_t> area;
   size_t count = 0;
   if (t.IsLevel2()) {
@@ -140,26 +137,21 @@ bool ReadHeader(Table& t, const std::string& name) {
     area.resize(512);
     rc = t.file->ReadAt(8, area.data(), area.size(), &got);
     if (rc != 0 || got < area.size()) return Fail(rc ? rc : 100, "Error reading " + name + " [Use/OpenDbf]", &t);
-    t.header_length = 521;
-    t.record_length = Le16(t.header + 6);
     count = 32;
-    t.last_update = StampText(1900 + t.header[5], t.header[3], t.header[4]);
-    t.rec_count = Le16(t.header + 1);
   } else {
-    t.header_length = Le16(t.header + 8);
-    t.record_length = Le16(t.header + 10);
-    long fields = IsLevel7(t.version) ? (static_cast<long>(t.header_length) - 68) / 48
-                                      : (static_cast<long>(t.header_length) - 32) / 32;
+    long fields = FieldCountFor(t.version, prolog.header_length);
     if (fields < 1 || fields > 255) {
       return Fail(210, name + " is not a dBASE database. (Number of fields is out of range) [Use/OpenDbf]", &t);
     }
     count = static_cast<size_t>(fields);
-    area.resize(t.header_length - 32);
-    rc = t.file->ReadAt(32, area.data(), area.size(), &got);
+    area.resize(prolog.header_length - kDbfPrologSize);
+    rc = t.file->ReadAt(kDbfPrologSize, area.data(), area.size(), &got);
     if (rc != 0 || got < area.size()) return Fail(rc ? rc : 100, "Error reading " + name + " [Use/OpenDbf]", &t);
-    t.last_update = StampText(1900 + t.header[1], t.header[2], t.header[3]);
-    t.rec_count = Le32(t.header + 4);
   }
+  t.header_length = prolog.header_length;
+  t.record_length = prolog.record_length;
+  t.rec_count = prolog.rec_count;
+  t.last_update = StampText(prolog.year, prolog.month, prolog.day);
   std::string bad_name;
   char bad_type = 0;
   rc = DecodeDescriptors(t.version, area.data(), area.size(), count, &t.fields, &bad_name, &bad_type);
@@ -268,29 +260,21 @@ int RewriteHeader(Table& t) {
   RefreshCount(t);
   int rc = 0;
   if (t.IsLevel2()) {
-    uint32_t n = t.rec_count > 0xFFFF ? 0xFFFF : t.rec_count;
-    t.header[1] = static_cast<uint8_t>(n & 0xFF);
-    t.header[2] = static_cast<uint8_t>(n >> 8);
-    t.header[3] = static_cast<uint8_t>(today.month);
-    t.header[4] = static_cast<uint8_t>(today.day);
-    t.header[5] = static_cast<uint8_t>(today.year - 1900);
+    StampProlog(t.header, t.rec_count, today);
     rc = t.file->WriteAt(0, t.header, 8);
   } else {
     size_t got = 0;
     uint8_t keep[12];
     if (t.file->ReadAt(16, keep, sizeof keep, &got) == 0 && got == sizeof keep) std::memcpy(t.header + 16, keep, 12);
-    t.header[1] = static_cast<uint8_t>(today.year - 1900);
-    t.header[2] = static_cast<uint8_t>(today.month);
-    t.header[3] = static_cast<uint8_t>(today.day);
-    for (int i = 0; i < 4; ++i) t.header[4 + i] = static_cast<uint8_t>(t.rec_count >> (8 * i));
-    rc = t.file->WriteAt(0, t.header, 32);
+    StampProlog(t.header, t.rec_count, today);
+    rc = t.file->WriteAt(0, t.header, kDbfPrologSize);
   }
   if (rc == 0 && t.state == TableState::kAppended && (!shared || have_append_lock)) {
     uint64_t end = t.header_length + static_cast<uint64_t>(t.rec_count) * t.record_length;
     uint64_t size = 0;
     // Never overwrite the start of a record another writer left behind.
     if (t.file->Size(&size) == 0 && size <= end + 1) {
-      const uint8_t eof_mark = 0x1A;
+      const uint8_t eof_mark = kEndOfRecords;
       rc = t.file->WriteAt(end, &eof_mark, 1);
     }
   }

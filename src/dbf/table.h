@@ -1,18 +1,5 @@
-// Table file format and the descriptor of an open table.
-//
-// Layout (all integers little-endian):
-//   header     32 bytes: version, YY MM DD of last update, record count (u32),
-//              header length (u16), record length (u16), 16 reserved bytes
-//              (16-27 preserved on rewrite), production index flag at 28,
-//              language driver at 29 (0x01, code page 437, in tables we
-//              create; kept as read in all others).
-//   fields     32-byte descriptors: name (11, zero padded), type, 4 zero,
-//              length, decimals, 14 zero; then one 0x0D.
-//   records    deletion byte (' ' or '*') + fields, no separators, starting
-//              at the header length.
-//   0x1A       after the last record.
-// Level 2 (0x02) and level 7 (0x04, 0x8C) tables are read too; see
-// docs/dbf-format.md.
+// The descriptor of an open table.  The file's byte layout: dbf_format.h
+// and docs/dbf-format.md.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "dbf/dbf_format.h"
 #include "platform/codepage.h"
 #include "platform/env.h"
 
@@ -84,17 +72,6 @@ struct Table {
   }
 };
 
-// Version bytes accepted on reading.
-bool AcceptedVersion(uint8_t v);
-bool IsLevel7(uint8_t v);
-
-// Decodes the descriptors that follow the 32-byte header (level 3 and 7) or
-// sit inside the 521-byte level-2 header.  area/size: the bytes after offset
-// 32 (level 7: starting with the 36-byte language block) or, for level 2,
-// the 512 bytes from offset 8.  Returns 0, 222 (terminator first) or 211
-// with *bad_name/*bad_type set.
-int DecodeDescriptors(uint8_t version, const uint8_t* area, size_t size, size_t count,
-                      std::vector<FieldDef>* fields, std::string* bad_name, char* bad_type);
 // Offsets and buffer positions of every field; returns the field buffer size.
 size_t LayoutFields(std::vector<FieldDef>* fields);
 
