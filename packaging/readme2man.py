@@ -1,10 +1,11 @@
 #!/usr/bin/python3
-"""Writes a man page from sections of README.md, so that the two never drift.
+"""Writes a man page from sections of Markdown files (README.md, the user
+manual's chapters), so that the page and its sources never drift apart.
 
-usage: readme2man.py README.md OUT NAME VERSION "SUMMARY" "SEE ALSO" "README SECTION"...
+usage: readme2man.py OUT NAME VERSION "SUMMARY" "SEE ALSO" FILE#SECTION...
 
-Each README section (a "## " heading, with its "### " subsections) becomes a
-section of the page.  Handles the Markdown the README uses: paragraphs,
+Each section named (a "## " heading of FILE, with its "### " subsections)
+becomes a section of the page.  Handles the Markdown the README uses: paragraphs,
 indented code blocks, "- " and "1. " lists, tables, `code`, **bold**, *em*.
 A section that the README does not have is an error.
 """
@@ -31,12 +32,12 @@ def line(text):
     return "\\&" + text if text[:1] in (".", "'") else text
 
 
-def section(readme, title):
-    lines = readme.splitlines()
+def section(path, title):
+    lines = open(path, encoding="utf-8").read().splitlines()
     try:
         start = lines.index("## " + title) + 1
     except ValueError:
-        sys.exit(f"readme2man: README.md has no section \"## {title}\"")
+        sys.exit(f"readme2man: {path} has no section \"## {title}\"")
     end = next((i for i in range(start, len(lines)) if lines[i].startswith("## ")), len(lines))
     return lines[start:end]
 
@@ -52,7 +53,7 @@ def convert(body):
     i = 0
     while i < len(body):
         s = body[i]
-        if not s.strip():
+        if not s.strip() or s.startswith("!["):  # pictures stay in the manual
             flush()
             i += 1
         elif s.startswith("### "):
@@ -113,13 +114,13 @@ def convert(body):
 
 
 def main():
-    readme_file, out_file, name, version, summary, see_also, *titles = sys.argv[1:]
-    readme = open(readme_file, encoding="utf-8").read()
+    out_file, name, version, summary, see_also, *sections = sys.argv[1:]
     page = [f'.TH {name.upper()} 1 "" "{name} {version}" "User Commands"',
             ".SH NAME", f"{name} \\- {summary}"]
-    for title in titles:
+    for where in sections:
+        path, title = where.split("#", 1)
         page.append(".SH " + inline(title.upper()))
-        page += convert(section(readme, title))
+        page += convert(section(path, title))
     page += [".SH SEE ALSO", inline(see_also)]
     with open(out_file, "w", encoding="utf-8") as f:
         f.write("\n".join(page) + "\n")

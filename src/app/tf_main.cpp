@@ -3,8 +3,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDesktopServices>
-#include <QFileInfo>
 #include <QLabel>
 #include <QMenuBar>
 #include <QScreen>
@@ -12,16 +10,16 @@
 #include <QStyle>
 #include <QTimer>
 #include <QToolBar>
-#include <QUrl>
 
 #include "app/review_route.h"
 #include "app/tf_review.h"
+#include "app/help_keys.h"
+#include "app/help_window.h"
 #include "app/tf_splash.h"
 #include "controls/interaction.h"
 #include "matters/datadir.h"
 #include "matters/tf_general.h"
 #include "matters/tf_selectmatter.h"
-#include "platform/env.h"
 
 namespace mw::app {
 
@@ -33,6 +31,7 @@ TF_Main::TF_Main() {
   panel->setObjectName("StatusPanel");
   statusBar()->addWidget(panel, 1);
   controls::SetDialogParent(this);
+  InstallHelpKey();
 }
 
 TF_Main::~TF_Main() {
@@ -241,10 +240,6 @@ void TF_Main::About1Click() {
   delete splash;
 }
 
-void TF_Main::Contents1Click() {
-  const QString file = QString::fromStdString(platform::CurrentEnv()->ProgramDir()) + "Help/" + "Marrowick.hlp";
-  if (QFileInfo::exists(file) && QDesktopServices::openUrl(QUrl::fromLocalFile(file))) return;
-  controls::UI().Message("The help file " + file + " is not installed on this computer.");
-}
+void TF_Main::Contents1Click() { ShowHelp(); }
 
 }  // namespace mw::app

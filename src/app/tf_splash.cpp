@@ -47,6 +47,9 @@ TF_Splash::TF_Splash(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Framele
   auto* version = new QLabel("Version " MW_VERSION, frame);
   version->setObjectName("Version");
   version->setAlignment(Qt::AlignCenter);
+  auto* manual = new QLabel("The manual: Help > Contents, or F1 on any screen.", frame);
+  manual->setObjectName("ManualNote");
+  manual->setAlignment(Qt::AlignCenter);
   auto* close = new QPushButton("Close", frame);
   close->setObjectName("CloseButton");
   close->setDefault(true);
@@ -58,6 +61,7 @@ TF_Splash::TF_Splash(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Framele
   inner->addWidget(logo);
   inner->addWidget(title);
   inner->addWidget(version);
+  inner->addWidget(manual);
   inner->addWidget(close, 0, Qt::AlignCenter);
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);

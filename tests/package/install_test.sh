@@ -56,6 +56,7 @@ plaintiff=$(field plainfiff)
   fail "the installed marrowick could not print \"$matter\""
 pdftotext "$scratch/statement.pdf" "$scratch/statement.txt"
 grep -qF "$plaintiff" "$scratch/statement.txt" || fail "the PDF does not name the plaintiff, $plaintiff"
+[ -f "$root/usr/share/marrowick/manual/01-getting-started.md" ] || fail "the package holds no user manual"
 # The guideline worksheet reads the figures table the package carries.
 "$root/usr/bin/marrowick" --config "$scratch/data/qmk.ini" --worksheet-pdf "$scratch/worksheet.pdf" --matter "$matter" ||
   fail "the installed marrowick could not print the worksheet of \"$matter\""

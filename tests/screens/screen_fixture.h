@@ -102,6 +102,8 @@ class ScreenFixture {
     CreateNext(matter);
     main_->Open1Click();
   }
+  // The next selection dialog runs step instead (and then closes).
+  void OnSelect(std::function<void(matters::TF_SelectMatter*)> step) { matter_steps_.push_back(std::move(step)); }
   void OpenMatter(const QString& matter) {
     matter_steps_.push_back([matter](matters::TF_SelectMatter* d) {
       const auto items = d->List()->findItems(matter, Qt::MatchExactly);

@@ -1,0 +1,152 @@
+// The user manual against the screens it describes: every field heading and
+// every name it quotes in bold is on the screen, the Forms chapters follow
+// the Forms menu, and F1 on each screen opens that screen's chapter at the
+// focused field's section.
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QTextBrowser>
+
+#include "app/help_keys.h"
+#include "manual_screens.h"
+
+using mw::app::ExistingHelpWindow;
+using mw::app::NormalisedHeading;
+using mw::testing::kManualScreens;
+using mw::testing::ManualScreen;
+
+namespace {
+
+QString ManualFile(const QString& chapter) { return QStringLiteral(MW_MANUAL_SOURCE_DIR "/") + chapter; }
+
+QString ReadChapter(const QString& chapter) {
+  QFile f(ManualFile(chapter));
+  return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+// "### " headings name fields; **bold** quotes a name on the screen.  Code
+// blocks quote nothing.
+QStringList QuotedNames(const QString& text) {
+  QStringList names;
+  QString prose;  // bold may run across a line break
+  bool code = false;
+  for (const QString& line : text.split('\n')) {
+    if (line.startsWith("```")) code = !code;
+    if (code || line.startsWith("    ")) continue;
+    if (line.startsWith("### ")) names << line.mid(4);
+    prose += line + ' ';
+  }
+  static const QRegularExpression bold(R"(\*\*([^*]+)\*\*)");
+  for (auto m = bold.globalMatch(prose); m.hasNext();) names << m.next().captured(1).simplified();
+  return names;
+}
+
+// The first heading of each field section on the screen that F1 can reach:
+// a focusable control whose label is a "### " heading of the chapter.
+QWidget* FieldWithSection(QWidget* screen, const QStringList& headings, QString* heading) {
+  for (QWidget* w : screen->findChildren<QWidget*>()) {
+    if (!w->isVisible() || w->focusPolicy() == Qt::NoFocus || qobject_cast<QAbstractButton*>(w)) continue;
+    const QString section = mw::app::HelpPlaceFor(w).section;
+    for (const QString& h : headings) {
+      if (!section.isEmpty() && NormalisedHeading(h) == NormalisedHeading(section)) {
+        *heading = h;
+        return w;
+      }
+    }
+  }
+  return nullptr;
+}
+
+class ManualTest : public QObject, public mw::testing::ScheduleFixture {
+  Q_OBJECT
+
+ private slots:
+  void init() { Init(); }
+  void cleanup() {
+    if (ExistingHelpWindow() != nullptr) delete ExistingHelpWindow();
+    Cleanup();
+  }
+
+  void namesTheManualQuotesAreOnTheScreens() {
+    mw::testing::VisitManualScreens(*this, [](const ManualScreen& s, QWidget* screen) {
+      QVERIFY2(screen != nullptr, s.screen);
+      const QString text = ReadChapter(s.chapter);
+      QVERIFY2(!text.isEmpty(), s.chapter);
+      const QSet<QString> on_screen = mw::testing::ScreenTexts(screen);
+      for (const QString& name : QuotedNames(text)) {
+        for (const QString& part : name.split(" > ")) {  // a menu command: each step
+          QVERIFY2(on_screen.contains(NormalisedHeading(part)),
+                   qPrintable(QString("%1 quotes \"%2\", which %3 does not show").arg(s.chapter, part, s.screen)));
+        }
+      }
+    });
+  }
+
+  void formsChaptersFollowTheFormsMenu() {
+    Start("Smith");
+    QMenu* forms = nullptr;
+    for (QAction* a : Main().menuBar()->actions()) {
+      if (NormalisedHeading(a->text()) == "forms") forms = a->menu();
+    }
+    QVERIFY(forms != nullptr);
+    const QList<mw::app::Chapter> chapters = mw::app::ReadChapters(MW_MANUAL_SOURCE_DIR);
+    int at = -1;
+    for (QAction* item : forms->actions()) {
+      if (item->text().isEmpty()) continue;
+      const QString want = NormalisedHeading(item->text());
+      int found = -1;
+      for (int i = 0; i < chapters.size(); ++i) {
+        if (NormalisedHeading(chapters[i].title) == want) found = i;
+      }
+      QVERIFY2(found >= 0, qPrintable("no chapter for Forms > " + item->text()));
+      QVERIFY2(found > at, qPrintable("chapter out of the Forms menu's order: " + chapters[found].file));
+      at = found;
+    }
+  }
+
+  void f1OpensTheScreensChapterAtTheFocusedField() {
+    mw::testing::VisitManualScreens(*this, [](const ManualScreen& s, QWidget* screen) {
+      // On the screen itself: its chapter from the top.
+      QTest::keyClick(screen, Qt::Key_F1);
+      QVERIFY2(ExistingHelpWindow() != nullptr, s.screen);
+      QCOMPARE(ExistingHelpWindow()->CurrentChapter(), QString(s.chapter));
+      QVERIFY(ExistingHelpWindow()->Browser()->toPlainText().size() > 100);
+
+      QStringList headings;
+      for (const mw::app::Chapter& c : mw::app::ReadChapters(MW_MANUAL_SOURCE_DIR)) {
+        if (c.file == s.chapter) headings = c.sections;
+      }
+      QString heading;
+      QWidget* field = FieldWithSection(screen, headings, &heading);
+      // Lists and buttons, no fields.
+      if (QString(s.screen) == "TF_SelectMatter" || QString(s.screen) == "TF_Review") return;
+      QVERIFY2(field != nullptr, qPrintable(QString("no field of %1 has a section in %2").arg(s.screen, s.chapter)));
+      field->setFocus();
+      QTest::keyClick(field, Qt::Key_F1);
+      QCOMPARE(ExistingHelpWindow()->CurrentChapter(), QString(s.chapter));
+      QCOMPARE(NormalisedHeading(ExistingHelpWindow()->CurrentSection()), NormalisedHeading(heading));
+      ExistingHelpWindow()->close();
+    });
+  }
+
+  void helpWindowSearchesEveryChapterAndGoesBack() {
+    auto* help = mw::app::ShowHelp("03-family.md");
+    help->Search("marital residence");
+    QVERIFY(help->Results()->count() >= 1);
+    help->Results()->setCurrentRow(0);
+    emit help->Results()->itemActivated(help->Results()->item(0));
+    QCOMPARE(help->CurrentChapter(), QString("03-family.md"));
+    help->ShowChapter("06-assets.md");
+    QCOMPARE(help->CurrentChapter(), QString("06-assets.md"));
+    help->Browser()->backward();
+    QCOMPARE(help->CurrentChapter(), QString("03-family.md"));
+    help->Search("no such word anywhere");
+    QCOMPARE(help->Results()->count(), 1);  // "Nothing found"
+  }
+};
+
+}  // namespace
+
+QTEST_MAIN(ManualTest)
+#include "manual_test.moc"
