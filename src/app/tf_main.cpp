@@ -12,6 +12,7 @@
 #include <QToolBar>
 
 #include "app/review_route.h"
+#include "app/tf_attorneys.h"
 #include "app/tf_review.h"
 #include "app/help_keys.h"
 #include "app/help_window.h"
@@ -20,6 +21,7 @@
 #include "matters/datadir.h"
 #include "matters/tf_general.h"
 #include "matters/tf_selectmatter.h"
+#include "model/datapath.h"
 
 namespace mw::app {
 
@@ -54,6 +56,7 @@ void TF_Main::BuildMenus() {
       {"&File", "&New", "Start a new matter", "New1", &TF_Main::New1Click, QStyle::SP_FileIcon},
       {"&File", "&Open", "Open a different matter", "Open1", &TF_Main::Open1Click, QStyle::SP_DialogOpenButton},
       {"&File", "&Print", "Print", "Print1", &TF_Main::Print1Click, QStyle::SP_FileDialogDetailedView},
+      {"&File", "A&ttorneys...", nullptr, "Attorneys1", &TF_Main::Attorneys1Click, QStyle::SP_FileIcon},
       {"&File", "&Exit", nullptr, "Exit1", &TF_Main::Exit1Click, QStyle::SP_DialogCloseButton},
       {"F&orms", "F&amily", "Family Form", "Family1", &TF_Main::Family1Click, QStyle::SP_DirHomeIcon},
       {"F&orms", "&Expenses", "Expenses", "Expenses1", &TF_Main::Expenses1Click, QStyle::SP_FileDialogListView},
@@ -182,6 +185,17 @@ bool TF_Main::Guards(FormId id) {
 void TF_Main::RunForm(FormId id) {
   if (!Guards(id)) return;
   if (const FormRunner* run = FindForm(id)) (*run)(this, session_);
+}
+
+void TF_Main::Attorneys1Click() {
+  // The table belongs in the data directory, never wherever the program runs.
+  std::string error;
+  if (model::DataPath().empty() && !model::LoadDataDirectory(&error)) {
+    controls::UI().Message(QString::fromStdString(error));
+    return;
+  }
+  TF_Attorneys attorneys(model::DataPath(), this);
+  controls::UI().ShowModal(&attorneys);
 }
 
 void TF_Main::Review1Click() {

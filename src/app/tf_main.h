@@ -48,6 +48,8 @@ class TF_Main : public QMainWindow, public matters::MatterShell {
   void Guidelines1Click() { RunForm(FormId::kGuidelines); }
   // The statement review of the current matter.
   void Review1Click();
+  // The office's attorneys, for the certification (no matter needed).
+  void Attorneys1Click();
   void NetworkPath1Click();
   void About1Click();
   void Contents1Click();
