@@ -168,6 +168,26 @@ class EnvWrapper : public Env {
   Env* target_;
 };
 
+// Forwards every call to another File; tests derive from it and override
+// one.
+class FileWrapper : public File {
+ public:
+  explicit FileWrapper(std::unique_ptr<File> target) : target_(std::move(target)) {}
+  File* target() const { return target_.get(); }
+
+  int ReadAt(uint64_t off, void* buf, size_t n, size_t* got) override { return target_->ReadAt(off, buf, n, got); }
+  int WriteAt(uint64_t off, const void* buf, size_t n) override { return target_->WriteAt(off, buf, n); }
+  int Size(uint64_t* size) override { return target_->Size(size); }
+  int Truncate(uint64_t size) override { return target_->Truncate(size); }
+  int Flush() override { return target_->Flush(); }
+  int LockRange(uint64_t off, uint64_t len) override { return target_->LockRange(off, len); }
+  int UnlockRange(uint64_t off, uint64_t len) override { return target_->UnlockRange(off, len); }
+  int ModifiedDate(CalendarDate* date) override { return target_->ModifiedDate(date); }
+
+ private:
+  std::unique_ptr<File> target_;
+};
+
 // The real operating system.
 Env* PosixEnv();
 

@@ -26,11 +26,11 @@ class ActAfterSize : public platform::EnvWrapper {
   std::function<void()> after_size;
 
  private:
-  class SizeFile : public ForwardingFile {
+  class SizeFile : public platform::FileWrapper {
    public:
-    SizeFile(std::unique_ptr<platform::File> f, ActAfterSize* env) : ForwardingFile(std::move(f)), env_(env) {}
+    SizeFile(std::unique_ptr<platform::File> f, ActAfterSize* env) : platform::FileWrapper(std::move(f)), env_(env) {}
     int Size(uint64_t* size) override {
-      const int rc = ForwardingFile::Size(size);
+      const int rc = platform::FileWrapper::Size(size);
       if (env_->after_size) std::exchange(env_->after_size, nullptr)();
       return rc;
     }

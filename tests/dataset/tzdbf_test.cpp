@@ -404,7 +404,9 @@ TEST_F(TzDbfTest, TwoDatasetsOnOneTableAreTwoWorkstations) {
 }
 
 // A second process holds the append lock for a while.
-pid_t HoldAppendLock(const std::string& file, int hold_ms, int ready_fd) {
+// Another workstation: a child process that takes the table's append lock,
+// says so on ready_fd, and keeps it until a byte arrives on release_fd.
+pid_t HoldAppendLock(const std::string& file, int ready_fd, int release_fd) {
   pid_t pid = ::fork();
   if (pid == 0) {
     std::unique_ptr<platform::File> f;
@@ -412,22 +414,34 @@ pid_t HoldAppendLock(const std::string& file, int hold_ms, int ready_fd) {
                                    platform::Disposition::kOpenExisting, &f);
     int ok = f && f->LockRange(dbf::kAppendLockOffset, 1) == 0;
     if (::write(ready_fd, &ok, sizeof ok) != sizeof ok) ::_exit(2);
-    ::usleep(static_cast<useconds_t>(hold_ms) * 1000);
+    char go = 0;
+    if (::read(release_fd, &go, 1) < 0) ::_exit(3);
     ::_exit(0);
   }
   return pid;
 }
 
+// The other workstation lets go after hold_ms of the dataset's patience
+// (1500 ms), on the virtual clock: the wait costs no real time.
 TEST_F(TzDbfTest, AShortLockElsewhereDoesNotCostTheRecord) {
   auto ds = Make();
   ds->Open();
+  env_.UseVirtualClock();
   for (int hold_ms : {300, 5000}) {
-    int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
-    pid_t pid = HoldAppendLock(Path("items.dbf"), hold_ms, fds[1]);
+    int ready[2], release[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(release), 0);
+    pid_t pid = HoldAppendLock(Path("items.dbf"), ready[1], release[0]);
     int ok = 0;
-    ASSERT_EQ(::read(fds[0], &ok, sizeof ok), static_cast<ssize_t>(sizeof ok));
+    ASSERT_EQ(::read(ready[0], &ok, sizeof ok), static_cast<ssize_t>(sizeof ok));
     ASSERT_EQ(ok, 1);
+    // The lock is gone once the holder has ended.
+    const int release_fd = release[1];
+    auto reaped = std::make_shared<bool>(false);
+    env_.At(static_cast<uint64_t>(hold_ms), [pid, release_fd, reaped] {
+      const char go = 1;
+      *reaped = ::write(release_fd, &go, 1) == 1 && ::waitpid(pid, nullptr, 0) == pid;
+    });
     dataset::SetLockPatienceMs(1500);
     messages_.clear();
     uint32_t before = ds->RecordCount();
@@ -440,10 +454,11 @@ TEST_F(TzDbfTest, AShortLockElsewhereDoesNotCostTheRecord) {
       EXPECT_EQ(ds->RecordCount(), before);
       EXPECT_EQ(ds->State(), dataset::TDataSetState::dsBrowse);
     }
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
-    ::close(fds[0]);
-    ::close(fds[1]);
+    if (!*reaped) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+    }
+    for (int fd : {ready[0], ready[1], release[0], release[1]}) ::close(fd);
   }
 }
 

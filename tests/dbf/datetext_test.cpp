@@ -7,6 +7,7 @@
 
 #include "platform/codepage.h"
 #include "platform/env.h"
+#include "support/test_env.h"
 
 namespace mw::dbf {
 namespace {
@@ -311,20 +312,14 @@ TEST_F(DateText, StartupTakesTheSystemShortDateFormat) {
   }
 }
 
-// Today as the test says.
-class FixedTodayEnv : public platform::EnvWrapper {
- public:
-  FixedTodayEnv() : EnvWrapper(platform::PosixEnv()) {}
-  platform::CalendarDate Today() override { return {2030, 6, 15}; }
-};
-
 TEST_F(DateText, StartupReadsTheCurrentLocaleAndToday) {
   platform::Locale de;
   de.short_date_format = "dd.MM.yyyy";
   de.date_separator = '.';
   de.language = "de_DE";
   platform::SetCurrentLocale(de);
-  FixedTodayEnv env;
+  mw::testing::FixedDateEnv env;
+  env.today = {2030, 6, 15};
   platform::Env* prev = platform::SetCurrentEnv(&env);
   DateStartup();
   platform::SetCurrentEnv(prev);

@@ -18,15 +18,9 @@
 #include "dbf/recordcodec.h"
 #include "platform/env.h"
 #include "platform/temp_dir.h"
+#include "support/test_env.h"
 
 namespace mw::testing {
-
-class FixedDateEnv : public platform::EnvWrapper {
- public:
-  FixedDateEnv() : EnvWrapper(platform::PosixEnv()) {}
-  platform::CalendarDate Today() override { return today; }
-  platform::CalendarDate today{2026, 12, 8};
-};
 
 // Runs body in a child process that has its own file descriptions; the
 // child must not touch the work areas it inherited.  Returns its exit code.
@@ -45,23 +39,6 @@ inline int InChild(const std::function<int()>& body) {
   ::waitpid(pid, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
-
-// A file that forwards every call to another; tests override one call.
-class ForwardingFile : public platform::File {
- public:
-  explicit ForwardingFile(std::unique_ptr<platform::File> f) : f_(std::move(f)) {}
-  int ReadAt(uint64_t off, void* buf, size_t n, size_t* got) override { return f_->ReadAt(off, buf, n, got); }
-  int WriteAt(uint64_t off, const void* buf, size_t n) override { return f_->WriteAt(off, buf, n); }
-  int Size(uint64_t* size) override { return f_->Size(size); }
-  int Truncate(uint64_t size) override { return f_->Truncate(size); }
-  int Flush() override { return f_->Flush(); }
-  int LockRange(uint64_t off, uint64_t len) override { return f_->LockRange(off, len); }
-  int UnlockRange(uint64_t off, uint64_t len) override { return f_->UnlockRange(off, len); }
-  int ModifiedDate(platform::CalendarDate* date) override { return f_->ModifiedDate(date); }
-
- private:
-  std::unique_ptr<platform::File> f_;
-};
 
 class EngineTest : public ::testing::Test {
  protected:

@@ -436,11 +436,11 @@ class FailingMemoEnv : public platform::EnvWrapper {
   }
 
  private:
-  class File : public ForwardingFile {
+  class File : public platform::FileWrapper {
    public:
-    File(std::unique_ptr<platform::File> f, const bool* armed) : ForwardingFile(std::move(f)), armed_(armed) {}
+    File(std::unique_ptr<platform::File> f, const bool* armed) : platform::FileWrapper(std::move(f)), armed_(armed) {}
     int WriteAt(uint64_t off, const void* buf, size_t n) override {
-      return *armed_ ? platform::kDiskWriteError : ForwardingFile::WriteAt(off, buf, n);
+      return *armed_ ? platform::kDiskWriteError : platform::FileWrapper::WriteAt(off, buf, n);
     }
 
    private:

@@ -41,9 +41,9 @@ class SlowReadEnv : public platform::EnvWrapper {
   }
 
  private:
-  class SlowFile : public ForwardingFile {
+  class SlowFile : public platform::FileWrapper {
    public:
-    SlowFile(std::unique_ptr<platform::File> f, SlowReadEnv* env) : ForwardingFile(std::move(f)), env_(env) {}
+    SlowFile(std::unique_ptr<platform::File> f, SlowReadEnv* env) : platform::FileWrapper(std::move(f)), env_(env) {}
     int ReadAt(uint64_t off, void* buf, size_t n, size_t* got) override {
       if (env_->armed_) {
         if (!env_->marked_) {
@@ -52,7 +52,7 @@ class SlowReadEnv : public platform::EnvWrapper {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(400));
       }
-      return ForwardingFile::ReadAt(off, buf, n, got);
+      return platform::FileWrapper::ReadAt(off, buf, n, got);
     }
 
    private:

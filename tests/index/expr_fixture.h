@@ -16,14 +16,9 @@
 #include "platform/env.h"
 #include "platform/locale.h"
 #include "platform/temp_dir.h"
+#include "support/test_env.h"
 
 namespace mw::testing {
-
-class FixedTodayEnv : public platform::EnvWrapper {
- public:
-  FixedTodayEnv() : EnvWrapper(platform::PosixEnv()) {}
-  platform::CalendarDate Today() override { return {2026, 12, 8}; }
-};
 
 struct ExpenseRow {
   const char* matter;
@@ -129,7 +124,7 @@ class ExprTest : public ::testing::Test {
     ASSERT_TRUE(dbf::GO(1));
   }
 
-  FixedTodayEnv env_;
+  FixedDateEnv env_;
   TempDir dir_;
 };
 

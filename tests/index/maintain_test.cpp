@@ -144,11 +144,11 @@ TEST_F(MaintainTest, UniqueTagsKeepOneEntryPerKey) {
 // tags that had them.
 class FailingWritesEnv : public FixedDateEnv {
  public:
-  struct Fails : ForwardingFile {
-    Fails(std::unique_ptr<platform::File> f, FailingWritesEnv* env) : ForwardingFile(std::move(f)), env_(env) {}
+  struct Fails : platform::FileWrapper {
+    Fails(std::unique_ptr<platform::File> f, FailingWritesEnv* env) : platform::FileWrapper(std::move(f)), env_(env) {}
     int WriteAt(uint64_t off, const void* b, size_t n) override {
       if (env_->fail_at > 0 && --env_->fail_at == 0) return platform::kDiskWriteError;
-      return ForwardingFile::WriteAt(off, b, n);
+      return platform::FileWrapper::WriteAt(off, b, n);
     }
     FailingWritesEnv* env_;
   };

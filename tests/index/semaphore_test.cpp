@@ -1,6 +1,5 @@
 // Sharing an index between work areas and between real processes: the
 // semaphore file, registrations, the writer's wait, the change counter.
-#include <chrono>
 
 #include "order_fixture.h"
 
@@ -125,10 +124,13 @@ TEST_F(SemaphoreTest, StaleReaderMakesAWriterWaitAndGiveUp) {
   ASSERT_TRUE(dbf::ALock());
   dbf::ClearRecord();
   SetText("name", "late");
-  const auto start = std::chrono::steady_clock::now();
+  // The writer's wait runs on the virtual clock: the full second, in no
+  // real time.
+  env_.UseVirtualClock();
+  const uint64_t start = env_.VirtualMs();
   std::string message;
   EXPECT_EQ(CodeOf([] { return dbf::APPEND(); }, &message), 1202);
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  EXPECT_GE(env_.VirtualMs() - start, 1000u);
   const std::string file = Path("s.@S@");
   EXPECT_NE(message.find("1 second timeout, cannot read: " + file + "\r\n" +
                          "Possible cause: Other user's program has terminated abnormally.\r\n" +
