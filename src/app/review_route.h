@@ -30,9 +30,12 @@ class BeforeNextModal : public controls::Interaction {
   BeforeNextModal& operator=(const BeforeNextModal&) = delete;
 
   void Message(const QString& text) override { inner_.Message(text); }
-  bool Confirm(const QString& text) override { return inner_.Confirm(text); }
-  QString Prompt(const QString& title, const QString& label, const QString& default_text) override {
-    return inner_.Prompt(title, label, default_text);
+  bool Confirm(const QString& text, controls::ConfirmStyle style = {}) override {
+    return inner_.Confirm(text, style);
+  }
+  QString Prompt(const QString& title, const QString& label, const QString& default_text,
+                 controls::PromptStyle style = {}) override {
+    return inner_.Prompt(title, label, default_text, style);
   }
   QString ChooseDirectory(const QString& start) override { return inner_.ChooseDirectory(start); }
   int ShowModal(QDialog* dialog) override;

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QLabel>
 #include <QMenuBar>
 #include <QScreen>
@@ -58,7 +59,7 @@ void TF_Main::BuildMenus() {
       {"&File", "&Print", "Print", "Print1", &TF_Main::Print1Click, QStyle::SP_FileDialogDetailedView},
       {"&File", "A&ttorneys...", nullptr, "Attorneys1", &TF_Main::Attorneys1Click, QStyle::SP_FileIcon},
       {"&File", "&Exit", nullptr, "Exit1", &TF_Main::Exit1Click, QStyle::SP_DialogCloseButton},
-      {"F&orms", "F&amily", "Family Form", "Family1", &TF_Main::Family1Click, QStyle::SP_DirHomeIcon},
+      {"F&orms", "&Family", "Family Form", "Family1", &TF_Main::Family1Click, QStyle::SP_DirHomeIcon},
       {"F&orms", "&Expenses", "Expenses", "Expenses1", &TF_Main::Expenses1Click, QStyle::SP_FileDialogListView},
       {"F&orms", "&Gross Income", "Income Form", "GrossIncome1", &TF_Main::GrossIncome1Click,
        QStyle::SP_ArrowUp},
@@ -98,7 +99,7 @@ void TF_Main::BuildMenus() {
     if (it.hint == nullptr) continue;
     (QString(it.menu) == "&File" ? file_actions : form_actions).push_back(a);
   }
-  QAction* network = menuBar()->addAction("Change_Data_Network_Path");
+  QAction* network = menuBar()->addAction("Change_Data_&Network_Path");
   network->setObjectName("NetworkPath1");
   connect(network, &QAction::triggered, this, &TF_Main::NetworkPath1Click);
   QMenu* help = menuBar()->addMenu("&Help");
@@ -139,12 +140,26 @@ void TF_Main::showEvent(QShowEvent* event) {
   QTimer::singleShot(0, this, &TF_Main::FormShow);
 }
 
+QRect TF_Main::NormalBounds() const {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr) return geometry();
+  const QRect desk = screen->availableGeometry();
+  return QRect(desk.left(), 0, desk.width(), desk.height() - 30);
+}
+
+// At start-up the dialog comes before the window is shown: it is centred
+// on where the window will be, as at every later opening.
+void TF_Main::CentreDialog(QDialog* dialog) const {
+  const QRect area = isVisible() ? frameGeometry() : NormalBounds();
+  dialog->adjustSize();
+  QRect box = dialog->frameGeometry();
+  box.moveCenter(area.center());
+  dialog->move(box.topLeft());
+}
+
 void TF_Main::FormShow() {
   if (quit_requested_) return;
-  if (QScreen* screen = QGuiApplication::primaryScreen()) {
-    QRect desk = screen->availableGeometry();
-    setGeometry(desk.left(), 0, desk.width(), desk.height() - 30);
-  }
+  if (QGuiApplication::primaryScreen() != nullptr) setGeometry(NormalBounds());
   setWindowTitle("QuorvaneTessaline Marrowick " MW_VERSION);
   QCoreApplication::processEvents();
   Open1Click();
@@ -154,6 +169,7 @@ void TF_Main::Open1Click() {
   auto* dialog = new matters::TF_SelectMatter(general_, this, this);
   general_->UpdateGeneral();
   dialog->FormShow();
+  CentreDialog(dialog);
   controls::UI().ShowModal(dialog);
   delete dialog;
 }

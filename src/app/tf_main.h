@@ -60,6 +60,9 @@ class TF_Main : public QMainWindow, public matters::MatterShell {
 
  private:
   void BuildMenus();
+  // The window's bounds as the show step sets them.
+  QRect NormalBounds() const;
+  void CentreDialog(QDialog* dialog) const;
   void RunForm(FormId id);
   // Guard 1, UpdateGeneral and guard 2 of the Forms commands; true when the
   // command may go on.

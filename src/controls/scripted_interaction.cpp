@@ -7,13 +7,16 @@ void ScriptedInteraction::Message(const QString& text) {
   messages << text;
 }
 
-bool ScriptedInteraction::Confirm(const QString& text) {
+bool ScriptedInteraction::Confirm(const QString& text, ConfirmStyle style) {
   log << QStringLiteral("Confirm: ") + text;
+  confirm_styles << style;
   return confirm_answers.isEmpty() ? true : confirm_answers.takeFirst();
 }
 
-QString ScriptedInteraction::Prompt(const QString& title, const QString& label, const QString& default_text) {
+QString ScriptedInteraction::Prompt(const QString& title, const QString& label, const QString& default_text,
+                                    PromptStyle style) {
   log << QStringLiteral("Prompt: ") + title + QStringLiteral(": ") + label;
+  prompt_styles << style;
   return prompt_answers.isEmpty() ? default_text : prompt_answers.takeFirst();
 }
 

@@ -22,6 +22,8 @@ class ScriptedInteraction : public Interaction {
 
   // Answers, taken from the front; when a queue is empty the default below applies.
   QList<bool> confirm_answers;              // default: true (Yes)
+  QList<ConfirmStyle> confirm_styles;       // how each confirmation was put, in order
+  QList<PromptStyle> prompt_styles;         // how each prompt was put, in order
   QList<QString> prompt_answers;            // default: the prompt's default text
   QList<QString> directory_answers;         // default: empty (cancelled)
   QList<int> choice_answers;                // default: the question's default choice
@@ -30,8 +32,9 @@ class ScriptedInteraction : public Interaction {
   std::function<int(QDialog*)> on_modal;
 
   void Message(const QString& text) override;
-  bool Confirm(const QString& text) override;
-  QString Prompt(const QString& title, const QString& label, const QString& default_text) override;
+  bool Confirm(const QString& text, ConfirmStyle style = {}) override;
+  QString Prompt(const QString& title, const QString& label, const QString& default_text,
+                 PromptStyle style = {}) override;
   QString ChooseDirectory(const QString& start) override;
   int ShowModal(QDialog* dialog) override;
   void Error(const QString& caption, const QString& text) override;

@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -237,8 +238,25 @@ void TF_General::BuildUi() {
   if (state_->lineEdit() != nullptr) state_->lineEdit()->installEventFilter(this);
 }
 
+// Only the user moving into a control counts as entering it: the focus
+// coming back when a window is activated again (after the selection dialog
+// closed, or when a window manager hands it round) would otherwise show the
+// dialog again and again while no matter is open.
+static bool EnteredByUser(const QEvent* event) {
+  if (event->type() != QEvent::FocusIn) return false;
+  switch (static_cast<const QFocusEvent*>(event)->reason()) {
+    case Qt::MouseFocusReason:
+    case Qt::TabFocusReason:
+    case Qt::BacktabFocusReason:
+    case Qt::ShortcutFocusReason:
+      return true;
+    default:
+      return false;
+  }
+}
+
 bool TF_General::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::FocusIn && !in_guard_ && session_.CurrentMatter().empty() && shell_ != nullptr) {
+  if (EnteredByUser(event) && !in_guard_ && session_.CurrentMatter().empty() && shell_ != nullptr) {
     in_guard_ = true;
     shell_->OpenCommand();
     in_guard_ = false;

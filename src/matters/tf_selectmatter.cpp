@@ -19,6 +19,8 @@ namespace mw::matters {
 namespace {
 
 const char kDefaultMatterText[] = "Matter goes here";
+// The longest name stored; the prompt shows it whole.
+constexpr int kMatterChars = 50;
 
 }  // namespace
 
@@ -51,6 +53,7 @@ TF_SelectMatter::TF_SelectMatter(TF_General* general, MatterShell* shell, QWidge
   list_->setToolTip("Double-click to select");
   list_->setMinimumSize(420, 260);
   connect(list_, &QListWidget::itemDoubleClicked, this, &TF_SelectMatter::ListDoubleClicked);
+  connect(list_, &QListWidget::itemSelectionChanged, this, &TF_SelectMatter::UpdateDefaultButton);
 
   auto button = [this](const char* name, const char* text, void (TF_SelectMatter::*slot)()) {
     auto* b = new QPushButton(text, this);
@@ -59,11 +62,13 @@ TF_SelectMatter::TF_SelectMatter(TF_General* general, MatterShell* shell, QWidge
     connect(b, &QPushButton::clicked, this, slot);
     return b;
   };
-  QPushButton* open = button("OpenButton", "Open the selected existing matter", &TF_SelectMatter::OpenClick);
-  QPushButton* create = button("BitBtn1", "Press to create a new matter", &TF_SelectMatter::BitBtn1Click);
-  QPushButton* del = button("DeleteButton", "Delete the selected matter", &TF_SelectMatter::DeleteClick);
-  QPushButton* quit = button("QuitButton", "Quit program", &TF_SelectMatter::QuitClick);
-  create->setDefault(true);
+  open_ = button("OpenButton", "&Open the selected existing matter", &TF_SelectMatter::OpenClick);
+  create_ = button("BitBtn1", "Press to &create a new matter", &TF_SelectMatter::BitBtn1Click);
+  QPushButton* del = button("DeleteButton", "&Delete the selected matter", &TF_SelectMatter::DeleteClick);
+  QPushButton* quit = button("QuitButton", "&Quit program", &TF_SelectMatter::QuitClick);
+  path_button->setShortcut(QKeySequence(Qt::ALT | Qt::Key_P));
+  path_button->setToolTip("Change Data Path (Alt+P)");
+  UpdateDefaultButton();
 
   auto* path_row = new QHBoxLayout;
   path_row->addWidget(new QLabel("Data directory:", this));
@@ -71,7 +76,7 @@ TF_SelectMatter::TF_SelectMatter(TF_General* general, MatterShell* shell, QWidge
   path_row->addWidget(path_button);
 
   auto* buttons = new QVBoxLayout;
-  for (QPushButton* b : {open, create, del}) buttons->addWidget(b);
+  for (QPushButton* b : {open_, create_, del}) buttons->addWidget(b);
   buttons->addStretch(1);
   buttons->addWidget(quit);
 
@@ -83,6 +88,11 @@ TF_SelectMatter::TF_SelectMatter(TF_General* general, MatterShell* shell, QWidge
   layout->addWidget(heading);
   layout->addLayout(path_row);
   layout->addLayout(body, 1);
+  setTabOrder(list_, open_);
+  setTabOrder(open_, create_);
+  setTabOrder(create_, del);
+  setTabOrder(del, quit);
+  setTabOrder(quit, path_button);
 }
 
 TF_SelectMatter::~TF_SelectMatter() = default;
@@ -101,6 +111,22 @@ void TF_SelectMatter::FillList() {
   list_->addItems(names);
   list_->setCurrentRow(-1);
   list_->clearSelection();
+  // The open matter is the one Enter opens again.
+  const QString open = controls::ToQString(session_.CurrentMatter());
+  const auto found = open.isEmpty() ? QList<QListWidgetItem*>() : list_->findItems(open, Qt::MatchExactly);
+  if (!found.isEmpty()) {
+    list_->setCurrentItem(found.front());
+    list_->scrollToItem(found.front());
+  }
+  list_->setFocus();
+  UpdateDefaultButton();
+}
+
+// Enter opens the selected matter; with none selected it creates one.
+void TF_SelectMatter::UpdateDefaultButton() {
+  const bool selected = !Selected().isEmpty();
+  open_->setDefault(selected);
+  create_->setDefault(!selected);
 }
 
 QString TF_SelectMatter::Selected() const {
@@ -131,8 +157,11 @@ void TF_SelectMatter::BitBtn1Click() {
   session_.EnsureGeneralOpen();
   std::string name;
   for (;;) {
-    QString answer = controls::UI().Prompt("New Matter Input", "Enter the new matter", kDefaultMatterText);
-    if (answer.isEmpty()) {
+    // The default text is only a hint: Enter on an untouched prompt asks
+    // again instead of silently taking the first matter.
+    const QString answer = controls::UI().Prompt("New Matter Input", "Enter the new matter", kDefaultMatterText,
+                                                 {.width_chars = kMatterChars, .default_as_hint = true});
+    if (answer.trimmed().isEmpty()) {
       controls::UI().Message("Matter cannot be null");
       continue;
     }
@@ -159,7 +188,8 @@ void TF_SelectMatter::BitBtn1Click() {
 
 void TF_SelectMatter::DeleteClick() {
   const QString name = Selected();
-  if (!name.isEmpty() && controls::UI().Confirm("Are you sure that you want to delete " + name)) {
+  if (!name.isEmpty() &&
+      controls::UI().Confirm("Are you sure that you want to delete " + name, {.default_no = true})) {
     session_.DeleteMatter(controls::ToAnsi(name));
     general_->LoadStateSelector();
   }

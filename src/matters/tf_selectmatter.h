@@ -43,6 +43,7 @@ class TF_SelectMatter : public QDialog {
   void FillList();
   void Finish();
   void ListDoubleClicked(QListWidgetItem* item);
+  void UpdateDefaultButton();
   QString Selected() const;
 
   TF_General* general_;
@@ -51,6 +52,8 @@ class TF_SelectMatter : public QDialog {
   model::MatterRegister register_;
   QLabel* path_ = nullptr;
   QListWidget* list_ = nullptr;
+  QPushButton* open_ = nullptr;
+  QPushButton* create_ = nullptr;
 };
 
 }  // namespace mw::matters

@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -286,6 +287,141 @@ class MattersTest : public QObject {
     }
     QCOMPARE(runs, 6);
     QCOMPARE(Register(), QStringList{"Zeta"});
+  }
+
+  // The dialog as a hand meets it: the open matter is selected, Enter opens
+  // the selection (no prompt), and with an empty register Enter creates.
+  void enterOpensTheSelectedMatter() {
+    steps_ << Create({"Alpha"}, ui_.get()) << Create({"Beta"}, ui_.get());
+    Start();
+    main_->Open1Click();
+    main_->General()->UpdateGeneral();
+    QString selected_at_start;
+    steps_ << [&selected_at_start](TF_SelectMatter* d) {
+      d->show();
+      QVERIFY(QTest::qWaitForWindowActive(d));
+      QListWidgetItem* item = d->List()->currentItem();
+      selected_at_start = item != nullptr && item->isSelected() ? item->text() : QString();
+      QTest::keyClick(d->List(), Qt::Key_Up);
+      QTest::keyClick(d->List(), Qt::Key_Return);
+      QVERIFY(!d->isVisible());
+    };
+    ui_->log.clear();
+    main_->Open1Click();
+    QCOMPARE(selected_at_start, QString("Beta"));
+    QCOMPARE(Current(), QString("Alpha"));
+    QVERIFY(ui_->log.filter(QRegularExpression("^Prompt: ")).isEmpty());
+  }
+
+  void enterOnAnEmptyRegisterCreates() {
+    steps_ << [this](TF_SelectMatter* d) {
+      d->show();
+      QVERIFY(QTest::qWaitForWindowActive(d));
+      ui_->prompt_answers = {"Gamma"};
+      QTest::keyClick(d, Qt::Key_Return);
+    };
+    Start();
+    QCOMPARE(Current(), QString("Gamma"));
+    // The prompt shows a whole name and offers its default text as a hint only.
+    QCOMPARE(ui_->prompt_styles.size(), 1);
+    QCOMPARE(ui_->prompt_styles.front().width_chars, 50);
+    QVERIFY(ui_->prompt_styles.front().default_as_hint);
+  }
+
+  void aNameOfBlanksIsNull() {
+    steps_ << Create({"   ", "", " Kappa"}, ui_.get());
+    Start();
+    QCOMPARE(ui_->messages, (QStringList{"Matter cannot be null", "Matter cannot be null"}));
+    QCOMPARE(Current(), QString(" Kappa"));  // leading blanks belong to a name
+  }
+
+  void deletingAMatterDefaultsToNo() {
+    steps_ << Create({"Alpha"}, ui_.get());
+    Start();
+    main_->General()->UpdateGeneral();
+    ui_->confirm_answers = {false};
+    steps_ << Select("Alpha", &TF_SelectMatter::DeleteClick);
+    main_->Open1Click();
+    QCOMPARE(ui_->confirm_styles.size(), 1);
+    QVERIFY(ui_->confirm_styles.front().default_no);
+    QVERIFY(!ui_->confirm_styles.front().ok_cancel);
+  }
+
+  // At start-up the dialog comes before the main window is shown; it is
+  // centred on where the window will be, as at the later opening, and
+  // has no close box.
+  void theDialogIsCentredOnTheWindowAndHasNoCloseBox() {
+    QList<QPoint> centres;
+    QList<bool> close_boxes;
+    ui_->on_modal = [&](QDialog* dialog) {
+      centres << dialog->frameGeometry().center();
+      close_boxes << dialog->windowFlags().testFlag(Qt::WindowCloseButtonHint);
+      return int(QDialog::Rejected);
+    };
+    Start();
+    main_->FormShow();
+    QCOMPARE(centres.size(), 2);
+    const QPoint window = main_->frameGeometry().center();
+    for (const QPoint& c : centres) {
+      QVERIFY2((c - window).manhattanLength() <= 4,
+               qPrintable(QString("%1,%2 vs %3,%4").arg(c.x()).arg(c.y()).arg(window.x()).arg(window.y())));
+    }
+    QCOMPARE(close_boxes, (QList<bool>{false, false}));
+  }
+
+  // A directory typed in the chooser that does not exist is made, with
+  // its parents, once confirmed; refused, nothing changes.
+  void aMissingDirectoryIsCreatedAfterConfirmation() {
+    steps_ << Create({"Epsilon"}, ui_.get());
+    Start();
+    main_->General()->UpdateGeneral();
+    const QString before = QString::fromStdString(mw::model::DataPath());
+    const QString wanted = dir_->path() + "/new/parent/data";
+    for (const bool confirmed : {false, true}) {
+      ui_->directory_answers = {wanted};
+      ui_->confirm_answers = {confirmed};
+      ui_->log.clear();
+      steps_ << [](TF_SelectMatter* d) { d->PathClick(); };
+      main_->Open1Click();
+      QCOMPARE(ui_->log.filter("Confirm: ").size(), 1);
+      QCOMPARE(QFileInfo(wanted).isDir(), confirmed);
+      QCOMPARE(QString::fromStdString(mw::model::DataPath()), confirmed ? wanted + "/" : before);
+    }
+    QVERIFY(QFile::exists(wanted + "/General.dbf"));
+  }
+
+  // With no matter open, moving into a guarded field shows the dialog once;
+  // closing it without choosing gives the focus back to the field, which
+  // must not bring the dialog straight back.
+  void closingTheDialogWithoutChoosingDoesNotBringItBack() {
+    Start();
+    main_->show();
+    QVERIFY(QTest::qWaitForWindowActive(main_.get()));
+    int shown = 0;
+    ui_->on_modal = [&shown](QDialog* dialog) {
+      if (++shown > 5) return int(QDialog::Rejected);  // the loop, cut short
+      QTimer::singleShot(0, dialog, [dialog] {
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        QTest::keyClick(dialog, Qt::Key_Escape);
+      });
+      return dialog->exec();
+    };
+    auto* date = main_->General()->findChild<QWidget*>("adate_c");
+    date->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(date, Qt::Key_Tab);  // into the index number
+    // The main window active again, as a window manager makes it: the
+    // focus comes back into the index number.
+    for (int i = 0; i < 3; ++i) {
+      main_->activateWindow();
+      QVERIFY(QTest::qWaitForWindowActive(main_.get()));
+      QTest::qWait(50);
+    }
+    QCOMPARE(shown, 1);
+    QWidget* focus = QApplication::focusWidget();
+    QVERIFY(focus != nullptr);
+    QCOMPARE(focus->objectName(), QString("indexnum"));
+    QTest::keyClick(focus, Qt::Key_Tab);  // into the court field: entered again
+    QTRY_COMPARE(shown, 2);
   }
 
   void customCaptionSetsDobypass() {
