@@ -54,22 +54,61 @@ void TTzDbGrid::FollowDataSet(int row) {
   following_ = false;
 }
 
+void TTzDbGrid::GoToCell(int row, int column) {
+  column_ = column;
+  const QModelIndex cell = model_->index(row, column);
+  if (!cell.isValid()) return;
+  following_ = true;
+  setCurrentIndex(cell);
+  following_ = false;
+  scrollTo(cell);
+}
+
 void TTzDbGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
   QTableView::currentChanged(current, previous);
   if (current.isValid()) column_ = current.column();
   if (!following_ && current.isValid() && current.row() != previous.row()) model_->SetCurrentRow(current.row());
 }
 
+bool TTzDbGrid::AtEnd(bool next) const {
+  const QModelIndex at = currentIndex();
+  if (!at.isValid()) return true;
+  return next ? at.row() == model_->rowCount() - 1 && at.column() == model_->columnCount() - 1
+              : at.row() == 0 && at.column() == 0;
+}
+
+// Tab goes from cell to cell and, past the last one (Shift+Tab: before
+// the first), on to the next control instead of round the grid again.
+bool TTzDbGrid::focusNextPrevChild(bool next) {
+  if (AtEnd(next)) return QAbstractScrollArea::focusNextPrevChild(next);
+  return QTableView::focusNextPrevChild(next);
+}
+
+void TTzDbGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+  const bool next = hint == QAbstractItemDelegate::EditNextItem;
+  if ((next || hint == QAbstractItemDelegate::EditPreviousItem) && AtEnd(next)) {
+    // Tab out of the last cell typed in stays there, ready for Insert;
+    // a further Tab leaves the grid.
+    QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+    return;
+  }
+  QTableView::closeEditor(editor, hint);
+}
+
 void TTzDbGrid::keyPressEvent(QKeyEvent* event) {
   if (state() != QAbstractItemView::EditingState) {
     if (event->key() == Qt::Key_Insert && event->modifiers() == Qt::NoModifier) {
       model_->InsertRow();
+      // Typing goes into the new line's first column, and Tab on from
+      // there, never into the line the cursor came from.
+      const int row = model_->CurrentRow();
+      if (row >= 0) GoToCell(row, 0);
       event->accept();
       return;
     }
     if (event->key() == Qt::Key_Delete && event->modifiers() == Qt::ControlModifier) {
       const int row = currentIndex().row();
-      if (row >= 0 && UI().Confirm(QStringLiteral("Delete record?"))) model_->DeleteRow(row);
+      if (row >= 0 && UI().Confirm(QStringLiteral("Delete record?"), {.ok_cancel = true})) model_->DeleteRow(row);
       event->accept();
       return;
     }

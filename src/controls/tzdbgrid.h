@@ -20,13 +20,19 @@ class TTzDbGrid : public QTableView {
   TTzDataSource* DataSource() const { return model_->Source(); }
   void SetDataSource(TTzDataSource* source) { model_->SetSource(source); }
   void SetColumns(std::vector<TTzColumn> columns) { model_->SetColumns(std::move(columns)); }
+  // Puts the cursor on a cell of the dataset's current row, without moving the dataset.
+  void GoToCell(int row, int column);
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  bool focusNextPrevChild(bool next) override;
+  void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
   void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
  private:
   void FollowDataSet(int row);
+  // The cursor is on the last cell (next) or the first one, or on none.
+  bool AtEnd(bool next) const;
 
   TTzDbfTableModel* model_;
   bool following_ = false;

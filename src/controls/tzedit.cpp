@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QKeyEvent>
 
 #include "controls/apperror.h"
 #include "controls/interaction.h"
@@ -81,9 +82,28 @@ bool TTzEdit::BeginChange() {
 void TTzEdit::Changed() { link_.Modified(); }
 
 bool TTzEdit::EscapePressed() {
+  const QString shown = EditText();
+  dataset::TTzField* f = Field();
+  const QString stored = f != nullptr ? FieldDisplayText(*f) : QString();
+  if (link_.IsModified() && !TEscapeUndo::MayDiscard(shown, stored)) return true;
   link_.Reset();
+  escape_.Remember(shown, EditText());
   selectAll();
   return true;
+}
+
+void TTzEdit::keyPressEvent(QKeyEvent* event) {
+  if (event->matches(QKeySequence::Undo)) {
+    if (const auto back = escape_.TakeBack(EditText())) {
+      if (BeginChange()) {
+        setText(*back);  // the text as it was shown, picture and all
+        Changed();
+      }
+      event->accept();
+      return;
+    }
+  }
+  TTzCustomMaskEditWCaption::keyPressEvent(event);
 }
 
 void TTzEdit::Enter() {

@@ -7,6 +7,7 @@
 // text is checked against the mask or picture on the way out.
 #pragma once
 
+#include "controls/escape_undo.h"
 #include "controls/fieldbinding.h"
 #include "controls/tzmaskedit.h"
 
@@ -28,6 +29,7 @@ class TTzEdit : public TTzCustomMaskEditWCaption, public TTzFieldBinding {
   bool BeginChange() override;
   void Changed() override;
   bool EscapePressed() override;
+  void keyPressEvent(QKeyEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
 
@@ -45,6 +47,7 @@ class TTzEdit : public TTzCustomMaskEditWCaption, public TTzFieldBinding {
   TEditMaskStyle design_style_ = TEditMaskStyle::EditMask;
   QString design_mask_;
   QString entry_text_;
+  TEscapeUndo escape_;
 };
 
 // MaxLength of a control bound to the field: its width; memo 5; logical the

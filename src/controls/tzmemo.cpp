@@ -9,6 +9,7 @@
 #include <QMimeData>
 
 #include "controls/apperror.h"
+#include "controls/escape_undo.h"
 #include "controls/textbridge.h"
 
 namespace mw::controls {
@@ -67,10 +68,22 @@ bool TTzMemo::BeginChange(const QString& typed) {
 void TTzMemo::keyPressEvent(QKeyEvent* event) {
   const int key = event->key();
   if (key == Qt::Key_Escape) {
-    link_.Reset();
-    selectAll();
+    const QString shown = toPlainText();
+    dataset::TTzField* f = Field();
+    if (!link_.IsModified() || TEscapeUndo::MayDiscard(shown, f != nullptr ? MemoToQString(f->AsString()) : QString())) {
+      link_.Reset();
+      escape_.Remember(shown, toPlainText());
+      selectAll();
+    }
     event->accept();
     return;
+  }
+  if (event->matches(QKeySequence::Undo)) {
+    if (const auto back = escape_.TakeBack(toPlainText())) {
+      if (BeginChange(QString())) setPlainText(*back);  // textChanged marks the field modified
+      event->accept();
+      return;
+    }
   }
   const bool command = event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier);
   const bool typing = !command && !event->text().isEmpty() && (event->text()[0].isPrint() ||

@@ -5,6 +5,7 @@
 
 #include <QPlainTextEdit>
 
+#include "controls/escape_undo.h"
 #include "controls/fieldbinding.h"
 #include "controls/tzmaskedit.h"
 
@@ -37,6 +38,7 @@ class TTzMemo : public QPlainTextEdit, public TTzFieldBinding {
   void OnTextChanged();
 
   bool loading_ = false;
+  TEscapeUndo escape_;
   TCaptionPos caption_pos_ = TCaptionPos::cpDetached;
 };
 

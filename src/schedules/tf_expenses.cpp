@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "controls/apperror.h"
 #include "controls/datasource.h"
 #include "controls/textbridge.h"
 #include "controls/tzdbgrid.h"
@@ -146,7 +147,14 @@ void TF_Expenses::FormClose() {
   TScheduleScreen::FormClose();
 }
 
-void TF_Expenses::ListBox1Click() { Session().SelectExpenseCategory(SelectedCategory()); }
+void TF_Expenses::ListBox1Click() {
+  Session().SelectExpenseCategory(SelectedCategory());
+  // The cursor starts on the category's first item, in its description.
+  if (T_Expenses().Active() && !T_Expenses().IsEmpty()) {
+    controls::Guarded([this] { T_Expenses().First(); });
+    grid_->GoToCell(grid_->Model()->CurrentRow(), 0);
+  }
+}
 
 void RunExpenses(QWidget* parent, model::MatterSession& session) { RunScreen<TF_Expenses>(parent, session); }
 

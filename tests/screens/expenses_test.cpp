@@ -189,6 +189,70 @@ class ExpensesTest : public QObject {
     QCOMPARE(f_.Where("general", "matter", "Smith").front().at("explisted"), std::string("weekly"));
   }
 
+  // Typed as a user types: Insert, the description, Tab, the amount, Tab;
+  // from wherever the cursor was, the new line gets both and no other
+  // item changes.
+  void insertThenTypeFillsTheNewLine_data() {
+    QTest::addColumn<int>("column");
+    QTest::newRow("from a description") << 0;
+    QTest::newRow("from an amount") << 1;
+  }
+  void insertThenTypeFillsTheNewLine() {
+    QFETCH(int, column);
+    f_.Start("Smith");
+    Expenses([column](TF_Expenses* s) {
+      s->show();
+      QVERIFY(QTest::qWaitForWindowActive(s));
+      auto* grid = s->DBGrid1();
+      grid->setFocus(Qt::TabFocusReason);
+      grid->setCurrentIndex(grid->model()->index(4, column));
+      // Each key goes where the focus is at that moment, as at a keyboard.
+      auto type = [](const QString& text) {
+        for (QChar c : text) QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+      };
+      for (const char* line : {"Storage unit", "Parking"}) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Insert);
+        type(line);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        type("40");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      }
+      QCOMPARE(GridRows(s).mid(4), (QStringList{"Cooperative apartment maintenance|0", "Storage unit|40",
+                                                "Parking|40"}));
+      // Past the last cell, Tab leaves the grid.
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      QVERIFY(!grid->hasFocus());
+    });
+    QCOMPARE(Items("Smith").size(), size_t(108));
+  }
+
+  // After a category switch the cursor is on the category's first item:
+  // typed text goes into its description, not into the line the cursor
+  // stood on before.
+  void aCategorySwitchPutsTheCursorOnTheFirstItem() {
+    f_.Start("Smith");
+    Expenses([](TF_Expenses* s) {
+      s->show();
+      QVERIFY(QTest::qWaitForWindowActive(s));
+      auto* grid = s->DBGrid1();
+      grid->setFocus(Qt::TabFocusReason);
+      grid->setCurrentIndex(grid->model()->index(3, 1));
+      s->ListBox1()->setFocus(Qt::TabFocusReason);
+      QTest::keyClick(s->ListBox1(), Qt::Key_Down);  // (b) Utilities
+      QCOMPARE(grid->currentIndex(), grid->model()->index(0, 0));
+      QCOMPARE(QString::fromStdString(s->T_Expenses().FieldByName("expense")->AsString()), QString("Fuel oil"));
+    });
+  }
+
+  void deletingAnItemAsksWithOkAndCancel() {
+    f_.Start("Smith");
+    f_.UI().confirm_answers = {false};
+    Expenses([](TF_Expenses* s) { QTest::keyClick(s->DBGrid1(), Qt::Key_Delete, Qt::ControlModifier); });
+    QCOMPARE(f_.UI().confirm_styles.size(), 1);
+    QVERIFY(f_.UI().confirm_styles.front().ok_cancel);
+    QCOMPARE(Items("Smith").size(), size_t(106));
+  }
+
   void theTextsOfTheScreen() {
     f_.Start("Smith");
     Expenses([](TF_Expenses* s) {
