@@ -45,7 +45,9 @@ QString IndexText(const std::string& caption, const QListWidget* index) {
 
 }  // namespace
 
-const char* const kScheduleStatusText = "   Press + to add a new account. Press - to delete the current account.";
+const char* const kScheduleStatusText =
+    "   Press + (Ctrl+Ins) to add a new account. Press - (Ctrl+Del) to delete the current account. "
+    "Ctrl+PgUp / Ctrl+PgDown: previous / next account.";
 
 void ShowScreenModal(QDialog* dialog) { controls::UI().ShowModal(dialog); }
 
@@ -67,7 +69,7 @@ QScrollArea* MakeScrollBox(QWidget* column, QWidget* parent) {
 }
 
 QPushButton* MakeCloseButton(QDialog* dialog) {
-  auto* close = new QPushButton("Close", dialog);
+  auto* close = new QPushButton("&Close", dialog);
   close->setObjectName("CloseButton");
   close->setAutoDefault(false);
   QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::accept);

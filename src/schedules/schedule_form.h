@@ -32,7 +32,7 @@ namespace mw::schedules {
 
 class TSchedulePanel;
 
-// "   Press + to add a new account. Press - to delete the current account."
+// "   Press + (Ctrl+Ins) to add a new account. ..." with the keys of the panels' buttons.
 extern const char* const kScheduleStatusText;
 
 class TScheduleForm : public QDialog {

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QShortcut>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -72,10 +74,30 @@ void TSchedulePanel::BuildUi() {
   auto* top = new QHBoxLayout;
   top->addWidget(caption_, 1);
   top->addWidget(count_);
-  top->addWidget(MakeButton("PriorClick", "<", "Previous record", &TSchedulePanel::PriorClick));
-  top->addWidget(MakeButton("NextClick", ">", "Next record", &TSchedulePanel::NextClick));
-  top->addWidget(MakeButton("InsertClick", "+", "Add a new record", &TSchedulePanel::InsertClick));
-  top->addWidget(MakeButton("DeleteClick", "-", "Delete the current record", &TSchedulePanel::DeleteClick));
+  // Keys with Ctrl, so that none of them types into the box being edited;
+  // they act on the schedule that holds the focus.
+  struct Command {
+    const char* name;
+    const char* text;
+    const char* hint;
+    QKeyCombination key;
+    void (TSchedulePanel::*handler)();
+  };
+  const Command commands[] = {
+      {"PriorClick", "<", "Previous record", Qt::CTRL | Qt::Key_PageUp, &TSchedulePanel::PriorClick},
+      {"NextClick", ">", "Next record", Qt::CTRL | Qt::Key_PageDown, &TSchedulePanel::NextClick},
+      {"InsertClick", "+", "Add a new record", Qt::CTRL | Qt::Key_Insert, &TSchedulePanel::InsertClick},
+      {"DeleteClick", "-", "Delete the current record", Qt::CTRL | Qt::Key_Delete, &TSchedulePanel::DeleteClick},
+  };
+  for (const Command& c : commands) {
+    QToolButton* b = MakeButton(c.name, c.text, c.hint, c.handler);
+    const QKeySequence key(c.key);
+    b->setToolTip(QStringLiteral("%1 (%2)").arg(c.hint, key.toString(QKeySequence::NativeText)));
+    auto* shortcut = new QShortcut(key, this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+    connect(shortcut, &QShortcut::activated, this, c.handler);
+    top->addWidget(b);
+    buttons_.push_back(b);
+  }
 
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(top);
@@ -104,6 +126,11 @@ void TSchedulePanel::BuildUi() {
     previous = box;
     ++row;
   }
+  // Tab reaches the buttons after the boxes: fill in a record, then add the next.
+  for (QToolButton* b : buttons_) {
+    if (previous != nullptr) setTabOrder(previous, b);
+    previous = b;
+  }
   layout->addLayout(grid);
 }
 
@@ -118,6 +145,7 @@ QWidget* TSchedulePanel::MakeBox(const model::ScheduleField& f) {
     memo->SetDataField(name);
     memo->setTabChangesFocus(true);
     memo->setFixedSize(BoxWidth(memo, 51), memo->fontMetrics().lineSpacing() * 3 + 12);
+    memo->installEventFilter(this);
     boxes_.push_back(memo);
     return memo;
   }
@@ -128,6 +156,7 @@ QWidget* TSchedulePanel::MakeBox(const model::ScheduleField& f) {
   // Room for the field's width (numbers: their picture).
   const int chars = type == 'N' ? width + 2 : width + 1;
   edit->setFixedWidth(BoxWidth(edit, chars));
+  edit->installEventFilter(this);
   boxes_.push_back(edit);
   return edit;
 }
@@ -139,9 +168,24 @@ QToolButton* TSchedulePanel::MakeButton(const char* name, const char* text, cons
   b->setText(text);
   b->setToolTip(hint);
   b->setFixedWidth(b->sizeHint().height() + 4);
-  b->setFocusPolicy(Qt::NoFocus);  // Tab runs through the boxes only
+  b->setFocusPolicy(Qt::TabFocus);  // a click leaves the focus in the box being typed in
   connect(b, &QToolButton::clicked, this, handler);
   return b;
+}
+
+// The boxes would take Ctrl+Ins (copy) and Ctrl+Del (delete a word) for
+// themselves; the panel's keys go to the panel.
+bool TSchedulePanel::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::ShortcutOverride) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const bool ctrl = (key->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier;
+    const int k = key->key();
+    if (ctrl && (k == Qt::Key_PageUp || k == Qt::Key_PageDown || k == Qt::Key_Insert || k == Qt::Key_Delete)) {
+      event->ignore();
+      return true;
+    }
+  }
+  return QGroupBox::eventFilter(watched, event);
 }
 
 QWidget* TSchedulePanel::Box(std::string_view field) const {

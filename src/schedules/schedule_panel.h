@@ -1,6 +1,7 @@
 // One schedule on a screen: its table, a box with a label for each field in
 // input order, and buttons for the previous, next, new ("+") and deleted
-// ("-") record of the current matter.
+// ("-") record of the current matter, also reached by Tab and by
+// Ctrl+PgUp, Ctrl+PgDn, Ctrl+Ins and Ctrl+Del.
 //
 // The panel's table is the matter session's dataset of that schedule (named
 // after the component, e.g. "t_cash"), which carries the two rules every
@@ -54,6 +55,8 @@ class TSchedulePanel : public QGroupBox {
   // The text a box shows.
   QString BoxText(std::string_view field) const;
   const std::vector<QWidget*>& Boxes() const { return boxes_; }
+  // Previous, next, add and delete, in tab order.
+  const std::vector<QToolButton*>& Buttons() const { return buttons_; }
   QLabel* CaptionLabel() const { return caption_; }
 
   // Opening for the screen: the table opened on the current matter's
@@ -76,6 +79,9 @@ class TSchedulePanel : public QGroupBox {
   void InsertClick();
   void DeleteClick();
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   void BuildUi();
   QWidget* MakeBox(const model::ScheduleField& field);
@@ -91,6 +97,7 @@ class TSchedulePanel : public QGroupBox {
   QLabel* caption_ = nullptr;
   QLabel* count_ = nullptr;
   std::vector<QWidget*> boxes_;
+  std::vector<QToolButton*> buttons_;  // previous, next, add, delete
   bool refresh_pending_ = false;
 };
 

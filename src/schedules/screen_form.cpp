@@ -51,7 +51,9 @@ TOneTableScreen::~TOneTableScreen() { source_->SetDataSet(nullptr); }
 
 QDialogButtonBox* TOneTableScreen::CloseButton() {
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
-  buttons->button(QDialogButtonBox::Close)->setObjectName("BitBtn1");
+  QPushButton* close = buttons->button(QDialogButtonBox::Close);
+  close->setObjectName("BitBtn1");
+  close->setText("&Close");
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   return buttons;
 }

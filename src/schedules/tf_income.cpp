@@ -118,9 +118,9 @@ QWidget* TF_Income::BuildWages(TFieldMaker& make) {
   controls::TTzEdit* salary = make.Edit("salary", kAmountChars);
   auto* calc = new QToolButton(page);
   calc->setObjectName("SpeedButton1");
-  calc->setText("Calc");
-  calc->setToolTip("Calc Wages");
-  calc->setFocusPolicy(Qt::NoFocus);  // the salary box keeps the focus, as with a speed button
+  calc->setText("C&alc");  // Alt+A; Alt+C is Close
+  calc->setToolTip("Calc Wages (Alt+A)");
+  calc->setFocusPolicy(Qt::TabFocus);  // a click leaves the focus in the salary box
   connect(calc, &QToolButton::clicked, this, &TF_Income::SpeedButton1Click);
   form.Add(salary_label, {salary, calc});
   form.AddWide(make.Heading("Weekly deductions:"));

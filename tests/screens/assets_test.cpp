@@ -42,8 +42,10 @@ class AssetsTest : public QObject, public mw::testing::ScheduleFixture {
     Start("Smith");
     Assets([](TF_Assets* s) {
       QCOMPARE(s->windowTitle(), QString("Assets - Smith"));
-      QCOMPARE(s->findChild<QLabel*>("StatusText")->text(),
-               QString("   Press + to add a new account. Press - to delete the current account."));
+      // The status line names the keys of the buttons, which typing cannot reach.
+      const QString status = s->findChild<QLabel*>("StatusText")->text();
+      QVERIFY(status.startsWith("   Press + (Ctrl+Ins) to add a new account. Press - (Ctrl+Del) to delete"));
+      QVERIFY(status.contains("Ctrl+PgUp") && status.contains("Ctrl+PgDown"));
       QCOMPARE(s->Schedules().size(), std::size(kSchedules));
       for (const auto& sc : kSchedules) {
         QCOMPARE(Panel(s, sc.component)->Table().State(), mw::dataset::TDataSetState::dsInsert);

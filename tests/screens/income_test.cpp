@@ -118,8 +118,8 @@ class IncomeTest : public QObject {
       const char* fields[] = {"salary", "fedtax", "nystatetax", "localtax", "sstax", "medicare"};
       for (int i = 0; i < 6; ++i) Retype(s, fields[i], boxes[i]);
       auto* button = s->findChild<QToolButton*>("SpeedButton1");
-      QCOMPARE(button->text(), QString("Calc"));
-      QCOMPARE(button->toolTip(), QString("Calc Wages"));
+      QCOMPARE(button->text(), QString("C&alc"));
+      QCOMPARE(button->toolTip(), QString("Calc Wages (Alt+A)"));
       for (int i = 0; i < presses; ++i) button->click();
       QCOMPARE(Box(s, "salary")->text(), salary);
     });
