@@ -2,6 +2,8 @@
 // layout (matter C 50, etype C 25, expense C 50, amt N 12.2, setype C 25):
 //   filtered_count/ours     GetFilteredCount with a matter filter (TTzDbf)
 //   filtered_count/engine   the engine's filtered GoTop..EOF walk
+//   filtered_count/sqlite   SELECT count(*) ... WHERE matter = ? over the
+//                           same rows in SQLite (no index)
 //   insert_post/ours        Insert + Post on a shared table (TTzDbf)
 //   insert_post/locked      the engine's ALock, APPEND, Unlock
 //                           (both in one bulk scope, flushed at its end)
@@ -111,6 +113,36 @@ void FilteredCountEngine(benchmark::State& state) {
     benchmark::DoNotOptimize(n);
   }
   dbf::USE("");
+}
+
+void FilteredCountSqlite(benchmark::State& state) {
+  const std::string file = Path("ds_expenses.sqlite");
+  std::filesystem::remove(file);
+  sqlite3* db = nullptr;
+  if (sqlite3_open(file.c_str(), &db) != SQLITE_OK) return state.SkipWithError("cannot open SQLite");
+  sqlite3_exec(db, "CREATE TABLE expenses (matter TEXT, etype TEXT, expense TEXT, amt REAL, setype TEXT)", nullptr,
+               nullptr, nullptr);
+  sqlite3_stmt* st = nullptr;
+  sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+  sqlite3_prepare_v2(db, "INSERT INTO expenses VALUES (?, '(a) Housing', 'Rent', 100.25, '')", -1, &st, nullptr);
+  for (int64_t i = 0; i < g_records; ++i) {
+    const std::string m = MatterName(i);
+    sqlite3_bind_text(st, 1, m.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_step(st);
+    sqlite3_reset(st);
+  }
+  sqlite3_finalize(st);
+  sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  sqlite3_prepare_v2(db, "SELECT count(*) FROM expenses WHERE matter = ?", -1, &st, nullptr);
+  for (auto _ : state) {
+    sqlite3_bind_text(st, 1, kWanted, -1, SQLITE_STATIC);
+    if (sqlite3_step(st) != SQLITE_ROW) state.SkipWithError(sqlite3_errmsg(db));
+    benchmark::DoNotOptimize(sqlite3_column_int64(st, 0));
+    sqlite3_reset(st);
+  }
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  std::filesystem::remove(file);
 }
 
 std::string Fresh(const char* name) {
@@ -314,6 +346,7 @@ int main(int argc, char** argv) {
   dbf::SetRaiseErrors(true);
   benchmark::RegisterBenchmark("filtered_count/ours", FilteredCountOurs)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("filtered_count/engine", FilteredCountEngine)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("filtered_count/sqlite", FilteredCountSqlite)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("insert_post/ours", InsertPostOurs)->Unit(benchmark::kMillisecond)->Iterations(1);
   benchmark::RegisterBenchmark("insert_post/locked", InsertPostLocked)->Unit(benchmark::kMillisecond)->Iterations(1);
   benchmark::RegisterBenchmark("post/ours", PostOurs)->Unit(benchmark::kMillisecond);

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "dbf/datetext.h"
 #include "dbf/error.h"
@@ -33,11 +34,16 @@ bool ReadRecord(WorkArea& a, uint32_t n) {
     RecordError(213, "File:  " + t.file_name + "  [GetDbfRecord]");
     return false;
   }
+  AcceptRecord(a, n);
+  return true;
+}
+
+void AcceptRecord(WorkArea& a, uint32_t n) {
+  Table& t = *a.table;
   t.recno = n;
   t.bof = t.eof = false;
   if (t.translate_oem) platform::OemToAnsi(t.record.data() + 1, t.record_length - 1);
   DecodeRecord(t, a.buf);
-  return true;
 }
 
 bool Visible(WorkArea& a, int slot) {
@@ -131,13 +137,72 @@ void RefreshCountForStep(WorkArea& a) {
   if (Ordered(a) || t.rec_count == 0 || t.recno >= static_cast<int64_t>(t.rec_count)) RefreshCount(t);
 }
 
+// A forward walk in record order that has passed over a hidden record
+// (filtered out or deleted) reads the records after it a block at a time
+// instead of one read each: the block holds the same bytes other
+// workstations wrote, read a moment earlier than a record-by-record walk
+// would.  Blocks start small and grow, so a walk that stops soon reads
+// little ahead; the block lasts only as long as one movement, and never
+// reaches past the record count last looked at (later records are read
+// one by one after a fresh look).  Our own writes cannot land in it: a
+// filter that writes can only change the record it is given.
+class ScanAhead {
+ public:
+  explicit ScanAhead(WorkArea& a) : a_(a), on_(!Ordered(a) && !Hinted(a)) {}
+
+  bool Read(uint32_t n) {
+    if (!on_ || !passed_) return ReadRecord(a_, n);
+    Table& t = *a_.table;
+    if (n < first_ || n >= first_ + count_) {
+      if (!Fill(n)) return ReadRecord(a_, n);
+    }
+    std::memcpy(t.record.data(), block_.data() + static_cast<size_t>(n - first_) * t.record_length,
+                t.record_length);
+    AcceptRecord(a_, n);
+    return true;
+  }
+  // The record just read was not shown: the walk goes on past it.
+  void Passed() { passed_ = true; }
+
+ private:
+  static constexpr size_t kMaxBlock = 64 * 1024;
+
+  bool Fill(uint32_t n) {
+    Table& t = *a_.table;
+    count_ = 0;
+    if (n < 1 || n > t.rec_count || t.record_length == 0) return false;
+    const uint32_t most = static_cast<uint32_t>(std::max<size_t>(1, kMaxBlock / t.record_length));
+    const uint32_t want = std::min({next_, most, t.rec_count - n + 1});
+    if (want < 2) return false;
+    next_ = std::min(most, next_ * 2);
+    block_.resize(static_cast<size_t>(want) * t.record_length);
+    size_t got = 0;
+    // A failed or short read leaves the record to the one-by-one read,
+    // which reports it as it always has.
+    if (t.file->ReadAt(t.RecordOffset(n), block_.data(), block_.size(), &got) != 0) return false;
+    first_ = n;
+    count_ = static_cast<uint32_t>(got / t.record_length);
+    return count_ > 0;
+  }
+
+  WorkArea& a_;
+  const bool on_;
+  bool passed_ = false;
+  std::vector<char> block_;
+  uint32_t first_ = 0;
+  uint32_t count_ = 0;
+  uint32_t next_ = 8;
+};
+
 // Moves from record n onwards (forward or backward) to the first visible
 // record; 0 when it ran off the end.
 uint32_t SettleOnVisible(WorkArea& a, uint32_t n, bool forward) {
   int slot = CurNo();
+  ScanAhead ahead(a);
   while (n != 0) {
-    if (!ReadRecord(a, n)) return 0;
+    if (!(forward ? ahead.Read(n) : ReadRecord(a, n))) return 0;
     if (Visible(a, slot)) return n;
+    ahead.Passed();
     if (forward) RefreshCountForStep(a);
     n = forward ? Next(a) : Prior(a);
   }
@@ -282,6 +347,7 @@ void SKIP(int64_t n) {
   }
   // The first step follows the look at the file size just taken.
   bool first = true;
+  ScanAhead ahead(a);
   while (left > 0) {
     if (forward && !first) RefreshCountForStep(a);
     first = false;
@@ -296,8 +362,12 @@ void SKIP(int64_t n) {
       CallHook(a, slot);
       return;
     }
-    if (!ReadRecord(a, next)) return;
-    if (Visible(a, slot)) --left;
+    if (!(forward ? ahead.Read(next) : ReadRecord(a, next))) return;
+    if (Visible(a, slot)) {
+      --left;
+    } else {
+      ahead.Passed();
+    }
   }
   CallHook(a, slot);
 }

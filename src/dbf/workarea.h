@@ -55,6 +55,8 @@ Table* Need(const char* command);
 void RefreshCount(Table& t);
 // GetDbfRecord: reads record n into the record and field buffers.
 bool ReadRecord(WorkArea& a, uint32_t n);
+// Makes the bytes in table.record (read as record n) the current record.
+void AcceptRecord(WorkArea& a, uint32_t n);
 // PutDbfRecord: writes the record buffer as record n.
 bool WriteRecord(WorkArea& a, uint32_t n);
 // End of file: record count + 1, blank buffers, EOF set.

@@ -5,6 +5,8 @@
 
 #include <fstream>
 #include <functional>
+#include <set>
+#include <vector>
 
 #include "engine_fixture.h"
 
@@ -171,6 +173,63 @@ TEST_F(SharedTest, ForwardStepsReachRecordsAppendedDuringTheWalk) {
   dbf::SKIP(1);
   EXPECT_FALSE(dbf::dEOF());
   EXPECT_EQ(dbf::RecNo(), 4);
+}
+
+// A filtered walk reads the records it passes over a block at a time: it
+// must stop on the same records as a record-by-record walk (wherever they
+// fall against the blocks, deleted ones hidden), and a record another work
+// area rewrites between two steps is read as rewritten.
+TEST_F(SharedTest, FilteredWalkReadingAheadStopsOnEveryPassingRecord) {
+  OpenShared(1, "A");
+  OpenShared(2, "B");
+  dbf::Select(1);
+  const std::set<int> wanted = {1, 8, 9, 10, 24, 25, 26, 57, 120, 121, 500, 1023, 1999, 2000};
+  {
+    dbf::BulkWrite bulk;  // one flush, not one per record
+    ASSERT_TRUE(dbf::ALock());
+    for (int i = 1; i <= 2000; ++i) {
+      dbf::ClearRecord();
+      SetText("name", wanted.count(i) != 0 || i == 300 ? "w" : "o");
+      ASSERT_TRUE(dbf::APPEND());
+    }
+    ASSERT_TRUE(dbf::Unlock());
+    ASSERT_TRUE(bulk.Finish());
+  }
+  auto rewrite = [this](int n, const char* name) {
+    dbf::Select(1);
+    ASSERT_TRUE(dbf::GO(n));
+    ASSERT_TRUE(dbf::RLock());
+    SetText("name", name);
+    ASSERT_TRUE(dbf::REPLACE());
+    ASSERT_TRUE(dbf::Unlock());
+    dbf::Select(2);
+  };
+  dbf::Select(1);
+  ASSERT_TRUE(dbf::GO(300));
+  ASSERT_TRUE(dbf::RLock());
+  ASSERT_TRUE(dbf::DeleteRec());
+  ASSERT_TRUE(dbf::Unlock());
+
+  dbf::Select(2);
+  dbf::SetIgnoreDel(true);
+  dbf::Set_Filter_ToCB([](void*, int) { return dbf::FieldBuffer()[2] == 'w'; }, nullptr);
+  std::vector<int> seen;
+  for (dbf::GoTop(); !dbf::dEOF(); dbf::SKIP(1)) seen.push_back(static_cast<int>(dbf::RecNo()));
+  EXPECT_EQ(seen, std::vector<int>(wanted.begin(), wanted.end()));
+
+  // The step to 8 passed records 2..7 and read ahead beyond 8.
+  dbf::GoTop();
+  dbf::SKIP(1);
+  ASSERT_EQ(dbf::RecNo(), 8);
+  rewrite(9, "o");
+  rewrite(11, "w");
+  dbf::SKIP(1);
+  EXPECT_EQ(dbf::RecNo(), 10);
+  dbf::SKIP(1);
+  EXPECT_EQ(dbf::RecNo(), 11);
+  EXPECT_EQ(Text("name"), "w         ");
+  dbf::SKIP(1);
+  EXPECT_EQ(dbf::RecNo(), 24);
 }
 
 TEST_F(SharedTest, ExclusiveOpenKeepsOtherProcessesOut) {
