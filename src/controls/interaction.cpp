@@ -73,7 +73,10 @@ QString Caption() {
 
 int EntryWidth(const QLineEdit* entry, int chars) {
   // Capital letters, as names are often typed, are wider than the average.
-  const QString sample(chars, QLatin1Char('N'));
+  return EntryWidthFor(entry, QString(chars, QLatin1Char('N')));
+}
+
+int EntryWidthFor(const QLineEdit* entry, const QString& sample) {
   QStyleOptionFrame option;
   option.initFrom(entry);
   option.lineWidth = entry->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, entry);

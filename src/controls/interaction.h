@@ -67,6 +67,8 @@ void SetInteraction(Interaction* ui);
 
 // The width an entry needs to show chars characters of a name in full.
 int EntryWidth(const QLineEdit* entry, int chars);
+// The width an entry needs to show `sample` in full, frame and margins included.
+int EntryWidthFor(const QLineEdit* entry, const QString& sample);
 
 // The window message boxes are parented to (the active window when null).
 void SetDialogParent(QWidget* parent);

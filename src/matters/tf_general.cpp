@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "controls/datasource.h"
+#include "controls/interaction.h"
 #include "controls/textbridge.h"
 #include "controls/tzcheckbox.h"
 #include "controls/tzedit.h"
@@ -40,6 +41,13 @@ QLabel* Label(const QString& text, QWidget* parent, bool bold = false) {
     l->setFont(f);
   }
   return l;
+}
+
+// A date box as wide as a whole date in the font shown, so that no digit
+// is cut at any scaling.
+QWidget* DateBox(controls::TTzEdit* box) {
+  box->setFixedWidth(controls::EntryWidthFor(box, QStringLiteral("00/00/0000")) + 2);
+  return box;
 }
 
 }  // namespace
@@ -134,7 +142,7 @@ void TF_General::BuildUi() {
   top->addWidget(Label("Matter:", page), 0, 0);
   top->addWidget(matter_, 0, 1, 1, 3);
   top->addWidget(Label("Date of Commencement of action:", page), 1, 0);
-  top->addWidget(edit("adate_c", 12), 1, 1);
+  top->addWidget(DateBox(edit("adate_c")), 1, 1);
   top->addWidget(Label("Index No.:", page), 1, 2, Qt::AlignRight);
   top->addWidget(edit("indexnum", 16), 1, 3);
   top->setColumnStretch(3, 1);
@@ -199,7 +207,7 @@ void TF_General::BuildUi() {
       "herein, being duly sworn, deposes and says that the following is an accurate statement as of", page);
   sworn->setWordWrap(true);
   oath->addWidget(sworn, 3, 0, 1, 3);
-  oath->addWidget(edit("asofdate_c", 12), 3, 3, Qt::AlignLeft);
+  oath->addWidget(DateBox(edit("asofdate_c")), 3, 3, Qt::AlignLeft);
   auto* rest = Label(
       "of my net worth (assets of whatsoever kind and nature and wherever situated minus liabilities), statements "
       "of income from all sources and statements of assets transferred of whatsoever kind and nature and wherever "
