@@ -149,7 +149,12 @@ void TTzDbf::Open() {
   }
   if (CreateIfNotFound && !platform::CurrentEnv()->FileExists(file_name_)) {
     CreateTable();
-    if (!platform::CurrentEnv()->FileExists(file_name_)) ShowDatasetMessage("Could not create \"" + file_name_ + "\"");
+    if (!platform::CurrentEnv()->FileExists(file_name_)) {
+      // Say why when the engine knows (a memo or index file left without
+      // its table is not overwritten).
+      const std::string why = dbf::ErrorCode() != 0 ? dbf::LastMessage() : std::string();
+      ShowDatasetMessage("Could not create \"" + file_name_ + "\"" + (why.empty() ? "" : "\n" + why));
+    }
     dbf::Select(area_);
   }
   std::string command = file_name_;

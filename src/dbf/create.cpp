@@ -87,6 +87,23 @@ bool CreateDbf(const std::string& file_in, const std::vector<FieldSpec>& specs, 
                platform::kLanguageDriver437);
   header[header_len - 1] = kDescriptorTerminator;
 
+  // A memo or index file left behind without its table may hold the only
+  // copy of someone's memo texts or index: a new table of that name would
+  // cut it to an empty file, so nothing is created while one is there.
+  const std::string memo_file = memo ? MemoFileName(file, header[0]) : std::string();
+  const size_t dot = file.find_last_of('.');
+  const size_t slash = file.find_last_of('/');
+  const bool has_extension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+  const std::string stem = has_extension ? file.substr(0, dot) : file;
+  for (const std::string& orphan : {memo_file, stem + ".MDX"}) {
+    if (!orphan.empty() && platform::CurrentEnv()->FileExists(orphan)) {
+      RecordError(80, "The file " + platform::CurrentEnv()->ResolvePath(orphan) + " is there without its table " +
+                          file + ": the table is not created, so that the file is not overwritten. Move the file "
+                          "away (it may hold the data of a lost table) and try again. [CreateDbf]");
+      return false;
+    }
+  }
+
   Table t;
   t.file_name = file;
   t.exclusive = true;
@@ -117,10 +134,8 @@ bool CreateDbf(const std::string& file_in, const std::vector<FieldSpec>& specs, 
     return false;
   }
   if (memo) {
-    std::string memo_file = MemoFileName(file, header[0]);
     rc = CreateMemoFile(memo_file, header[0]);
     if (rc != 0) {
-      platform::CurrentEnv()->DeleteFile(memo_file);
       drop();
       RecordError(static_cast<uint16_t>(rc), "Cannot create memo file " + memo_file + " [CreateDbf()]");
       return false;

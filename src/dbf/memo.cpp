@@ -47,10 +47,15 @@ std::string MemoFileName(const std::string& table_file, uint8_t table_version) {
 
 int CreateMemoFile(const std::string& path, uint8_t table_version) {
   const std::vector<uint8_t> header = EncodeMemoHeader(MemoTypeOf(table_version), BaseName(path));
+  // A new file only: an existing memo file holds memo texts.  A header
+  // that could not be written takes its file with it.
   std::unique_ptr<platform::File> f;
   int rc = platform::CurrentEnv()->OpenFile(path, platform::Access::kReadWrite, platform::Share::kExclusive,
-                                            platform::Disposition::kCreateAlways, &f);
-  if (rc == 0) rc = f->WriteAt(0, header.data(), header.size());
+                                            platform::Disposition::kCreateNew, &f);
+  if (rc != 0) return rc;
+  rc = f->WriteAt(0, header.data(), header.size());
+  f.reset();
+  if (rc != 0) platform::CurrentEnv()->DeleteFile(path);
   return rc;
 }
 

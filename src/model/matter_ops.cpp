@@ -8,6 +8,7 @@
 #include "model/catalogue_schedules.h"
 #include "model/positioning.h"
 #include "model/schedule_keep.h"
+#include "model/statement_figures.h"
 #include "platform/env.h"
 
 namespace mw::model {
@@ -23,6 +24,18 @@ const char* const kIncomeFields[] = {"salary",     "bonus",      "partnershi", "
   throw dataset::EAbort();
 }
 
+// Stores the general record in edit state as it stands, without the store
+// rules (which would fill in defaults).
+void PostAsItIs(dataset::TTzDbf& general) {
+  struct Keep {
+    dataset::TTzDbf& ds;
+    std::function<void(dataset::TTzDbf&)> rules = std::move(ds.BeforePost);
+    ~Keep() { ds.BeforePost = std::move(rules); }
+  } keep{general};
+  general.BeforePost = nullptr;
+  general.Post();
+}
+
 }  // namespace
 
 double TodayValue() {
@@ -34,16 +47,26 @@ double TodayValue() {
 
 bool ReuseDeletedMatter(dataset::TTzDbf& general, const std::string& name) {
   general.SetHideDeletedRecs(false);
-  const bool reuse = FindMatter(general, name) && general.Deleted();
-  if (reuse) general.Restore();
+  bool reuse = FindMatter(general, name) && general.Deleted();
+  if (reuse) {
+    // The old matter's data goes while the record is still deleted, and only
+    // the emptied record is taken back: whenever the program stops, the file
+    // holds either the deleted old record or an empty one of that name.
+    general.Edit();
+    for (int i = 0; i < general.FieldCount(); ++i) {
+      dataset::TTzField* f = general.Fields(i);
+      if (f->FieldName() != "MATTER") f->Clear();
+    }
+    PostAsItIs(general);
+    // A store refused for a lock (the user has been told) leaves the old
+    // data: then it is not taken back.
+    reuse = general.Deleted() && IsBlankRecord(general);
+    if (reuse) general.Restore();
+  }
   general.SetHideDeletedRecs(true);
   if (!reuse) return false;
   FindMatter(general, name);
   general.Edit();
-  for (int i = 0; i < general.FieldCount(); ++i) {
-    dataset::TTzField* f = general.Fields(i);
-    if (f->FieldName() != "MATTER") f->Clear();
-  }
   return true;
 }
 

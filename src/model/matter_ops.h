@@ -30,7 +30,9 @@ double TodayValue();
 // (bulk loading), so the search for one is skipped.
 void StartMatterRecord(dataset::TTzDbf& general, const std::string& name, bool known_new = false);
 // Takes back a deleted general record stored under name, emptied but for its
-// matter and in edit state; false when there is none.
+// matter and in edit state; false when there is none (or when emptying it
+// was refused for a lock).  The record is emptied and stored while still
+// deleted, and only then recalled, so the old matter's data never shows.
 bool ReuseDeletedMatter(dataset::TTzDbf& general, const std::string& name);
 // Marks the matter's general record deleted (its schedules keep their
 // records); false when there is no such visible matter.

@@ -4,6 +4,7 @@
 #include "model/catalogue.h"
 #include "model/matter_ops.h"
 #include "model/positioning.h"
+#include "platform/env.h"
 
 namespace mw::model {
 
@@ -16,29 +17,50 @@ StatementTables::StatementTables(std::string data_path, std::string matter)
 
 StatementTables::~StatementTables() { Close(); }
 
+std::string MissingTableMessage(const std::string& file) {
+  return "The table file " + file +
+         " is missing, so the statement is not printed: it would show that section empty and its totals wrong. "
+         "Restore the file from a backup (a new data directory gets it when the section's screen is first "
+         "opened).";
+}
+
+void StatementTables::OpenExisting(dataset::TTzDbf& ds, const TableDef& def, bool print_spelling) {
+  Configure(ds, def, data_path_, print_spelling);
+  // A print reads what is there and never makes a table: an empty one made
+  // here would print as "None." under a wrong net worth.
+  ds.CreateIfNotFound = false;
+  if (!platform::CurrentEnv()->FileExists(ds.DbfFileName())) throw MissingTable(MissingTableMessage(ds.DbfFileName()));
+  ds.Open();
+}
+
 void StatementTables::FindOrAdd(dataset::TTzDbf& ds) {
   if (FindMatter(ds, matter_)) return;
   ds.Insert();
   ds.FieldByName("matter")->SetAsString(MatterKey(matter_));
   ds.Post();
-  FindMatter(ds, matter_);
+  // A store refused for a lock another workstation holds says so only in a
+  // message: the statement must not go out as if the record were there.
+  if (!FindMatter(ds, matter_))
+    throw std::runtime_error("The record of matter \"" + matter_ + "\" could not be added to " + ds.DbfFileName() +
+                             " (another workstation may be writing to it); the statement is not printed. "
+                             "Try again in a moment.");
 }
 
 dataset::TTzDbf& StatementTables::OpenFamily() {
-  OpenFor(*family_, Table("family"), data_path_);
+  OpenExisting(*family_, Table("family"), false);
   FindOrAdd(*family_);
   return *family_;
 }
 
 dataset::TTzDbf& StatementTables::OpenExpenses() {
-  OpenFor(*expenses_, Table("expenses"), data_path_);
+  OpenExisting(*expenses_, Table("expenses"), false);
   const std::string matter = matter_;
   InstallMatterFilter(*expenses_, [matter] { return matter; });
   return *expenses_;
 }
 
 dataset::TTzDbf& StatementTables::OpenIncome() {
-  OpenFor(*income_, Table("income"), data_path_);
+  OpenExisting(*income_, Table("income"), false);
   FindOrAdd(*income_);
   return *income_;
 }
@@ -47,8 +69,7 @@ dataset::TTzDbf& StatementTables::OpenSchedule(const std::string& key) {
   const TableDef& def = Table(key);
   std::unique_ptr<dataset::TTzDbf>& slot = schedules_[key];
   if (!slot) slot = std::make_unique<dataset::TTzDbf>(def.component);
-  Configure(*slot, def, data_path_, true);
-  slot->Open();
+  OpenExisting(*slot, def, true);
   const std::string matter = matter_;
   InstallMatterFilter(*slot, [matter] { return matter; });
   return *slot;

@@ -2,11 +2,13 @@
 // found by key (an empty record of the matter added when it has none), the
 // expenses and every schedule under the matter filter.  The tables are the
 // print's own views, opened for one print and closed with it; nothing is
-// inserted into a schedule.
+// inserted into a schedule, and no table is created: a missing table file
+// raises MissingTable naming it.
 #pragma once
 
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,16 @@ class TTzDbf;
 }
 
 namespace mw::model {
+
+struct TableDef;
+
+class MissingTable : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// What a print says when a table file is missing (the full file name).
+std::string MissingTableMessage(const std::string& file);
 
 class StatementTables {
  public:
@@ -53,6 +65,7 @@ class StatementTables {
 
  private:
   void FindOrAdd(dataset::TTzDbf& ds);
+  void OpenExisting(dataset::TTzDbf& ds, const TableDef& def, bool print_spelling);
 
   std::string data_path_;
   std::string matter_;

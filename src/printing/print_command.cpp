@@ -6,11 +6,14 @@
 
 #include "controls/interaction.h"
 #include "dataset/tzdbf.h"
+#include "dbf/error.h"
 #include "model/catalogue.h"
 #include "model/datapath.h"
 #include "model/matter_session.h"
 #include "model/review.h"
+#include "model/statement_tables.h"
 #include "platform/codepage.h"
+#include "platform/env.h"
 #include "printing/statement_print.h"
 #include "report/reportui.h"
 
@@ -52,7 +55,8 @@ void Print1Click(QWidget*, model::MatterSession& session) {
   }
   request.program_dir = model::ResourceDir("Reports/Marrowick.mrp");
   request.ui = &ui;
-  PrintStatement(request);
+  const PrintResult result = PrintStatement(request);
+  if (!result.failure.isEmpty()) controls::UI().Message(result.failure);
 }
 
 int PrintMatterToPdf(const std::string& matter_utf8, const QString& pdf_file, QString* error, int* must_fix) {
@@ -60,6 +64,12 @@ int PrintMatterToPdf(const std::string& matter_utf8, const QString& pdf_file, QS
   if (!model::LoadDataDirectory(&load_error)) controls::UI().Message(QString::fromStdString(load_error));
   bool exact = true;
   const std::string matter = platform::Utf8ToAnsi(matter_utf8, &exact);
+  // Printing makes no table, not even the register of matters.
+  const std::string general_file = model::DataPath() + model::Table("general").file;
+  if (!platform::CurrentEnv()->FileExists(general_file)) {
+    *error = QString::fromStdString(platform::AnsiToUtf8(model::MissingTableMessage(general_file)));
+    return 1;
+  }
   model::MatterSession session;
   session.ReopenGeneral();
   dataset::TTzDbf& general = session.General();
@@ -80,15 +90,9 @@ int PrintMatterToPdf(const std::string& matter_utf8, const QString& pdf_file, QS
   request.draft = to_fix > 0;
   const PrintResult result = PrintStatement(request);
   general.Close();
-  if (!result.ran) {
-    *error = result.failure.isEmpty() ? QString("the statement could not be printed") : result.failure;
-    return 1;
-  }
-  if (!result.output_ok) {
-    *error = "cannot write " + pdf_file;
-    return 1;
-  }
-  return 0;
+  if (result.Ok()) return 0;
+  *error = result.failure.isEmpty() ? QString("the statement could not be printed") : result.failure;
+  return result.engine_code != 0 ? dbf::ExitStatusFor(static_cast<uint16_t>(result.engine_code)) : 1;
 }
 
 }  // namespace mw::printing

@@ -14,7 +14,8 @@ class MatterSession;
 namespace mw::printing {
 
 // Runs the print for the session's current matter (the caller has run the
-// guard and stored the general record); a failure ends it quietly.
+// guard and stored the general record); a failure is shown in a message box
+// through Interaction.
 void Print1Click(QWidget* parent, model::MatterSession& session);
 
 // Prints the statement of the named matter to pdf_file.  0 on success, else

@@ -8,6 +8,7 @@
 
 #include "dataset/tzdbf.h"
 #include "dbf/datetext.h"
+#include "dbf/error.h"
 #include "index/private_index.h"
 #include "model/attorneys.h"
 #include "model/matter_ops.h"
@@ -40,6 +41,7 @@ constexpr Connected kSchedules[] = {
 };
 
 constexpr const char* kExpenses = "DataSetConnection3";
+const QString kReport = QStringLiteral("Marrowick");
 
 const char* const kMarks[] = {"r_sep",    "r_div",    "r_cust1",  "r_cust2",  "r_cust3",  "r_cust4",  "r_occ1",
                               "r_occ2",   "r_occ3",   "r_occ4",   "r_depwm1", "r_depwm2", "r_depwm3", "r_depwm4",
@@ -154,6 +156,10 @@ PrintResult PrintStatement(const PrintRequest& request) {
   // The office's attorneys, read where the data directory has the table.
   dataset::TTzDbf attorneys("T_Attorney");
   report::ReportEngine engine;
+  // An engine error (a lock refused while the family record is added, a
+  // full disk) ends this print, not the program, and everything below is
+  // closed and removed on the way out.
+  const bool raised = dbf::SetRaiseErrors(true);
   try {
     // 3. Family, found by key; an empty record is added when there is none.
     dataset::TTzDbf& family = tables.OpenFamily();
@@ -185,6 +191,9 @@ PrintResult PrintStatement(const PrintRequest& request) {
     // 9-14. The report.
     engine.SetProjectFile(QString::fromStdString(request.program_dir) + "Reports/Marrowick.mrp");
     engine.Open();
+    if (!engine.HasReport(kReport))
+      throw report::ReportError("The report project \"" + engine.ProjectFile() + "\" has no report \"" + kReport +
+                                "\"; the statement cannot be printed with it.");
     const dbf::DateSettings& regional = dbf::CurrentDateSettings();
     engine.SetNumberFormat({QChar(regional.decimal_point), QChar(regional.thousands_separator)});
     SetMarks(engine, *request.general, family, support);
@@ -207,16 +216,26 @@ PrintResult PrintStatement(const PrintRequest& request) {
     }
     const Clock::time_point layout_start = Clock::now();
     result.timing.tables_ms = ms(start) - result.timing.temp_index_ms;
-    engine.Execute("Marrowick");
+    engine.Execute(kReport);
     result.timing.layout_ms = ms(layout_start);
     result.ran = true;
     result.output_ok = engine.LastOutputOk();
     result.pages = engine.LastPageCount();
+    if (!result.output_ok) {
+      result.failure = request.interactive
+                           ? QString("The statement could not be printed or written; nothing was kept of it.")
+                           : "The statement could not be written to " + request.pdf_file +
+                                 " (the folder is missing or not writable, or the disk is full); no file was left.";
+    }
   } catch (const report::ReportError& e) {
     result.failure = e.Text();
+  } catch (const dbf::EVelmorError& e) {
+    result.failure = QString::fromStdString(platform::AnsiToUtf8(dbf::Describe(e.code()) + "\n" + e.what()));
+    result.engine_code = e.code();
   } catch (const std::exception& e) {
-    result.failure = QString::fromLocal8Bit(e.what());
+    result.failure = QString::fromStdString(platform::AnsiToUtf8(e.what()));
   }
+  dbf::SetRaiseErrors(raised);
   // 14-15. Everything is closed again, whatever happened.
   engine.Close();
   engine.ClearConnections();

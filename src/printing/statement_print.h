@@ -43,12 +43,16 @@ struct PrintResult {
   bool ran = false;        // the report was executed
   bool output_ok = false;  // and its output was written
   int pages = 0;
-  QString failure;         // what ended the print early (not shown to the user)
+  QString failure;         // what went wrong, for the user; empty on success
+  int engine_code = 0;     // the engine's error code when it was an engine error
   PrintTiming timing;
+  bool Ok() const { return ran && output_ok; }
 };
 
 // Steps 3 to 15 of the Print command (the guards and UpdateGeneral are the
-// caller's).  Any failure ends the print quietly with everything closed.
+// caller's).  Any failure ends the print with everything closed and removed
+// (no partial file, no temporary file) and says what went wrong in failure;
+// the caller shows it.
 PrintResult PrintStatement(const PrintRequest& request);
 
 // The total income of an income record (the matter layer's figure).

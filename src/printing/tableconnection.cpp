@@ -75,6 +75,10 @@ QString TableConnection::FieldText(const QString& field) const {
   return QString::fromStdString(platform::AnsiToUtf8(text));
 }
 
+bool TableConnection::HasField(const QString& field) const {
+  return table_->FindField(field.toStdString()) != nullptr;
+}
+
 double TableConnection::FieldNumber(const QString& field) const {
   if (Eof() || !table_->Active()) return 0;
   dataset::TTzField* f = table_->FindField(field.toStdString());

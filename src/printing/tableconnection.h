@@ -31,6 +31,7 @@ class TableConnection : public report::DataConnection {
   void Restore() override;
   QString FieldText(const QString& field) const override;
   double FieldNumber(const QString& field) const override;
+  bool HasField(const QString& field) const override;
 
  private:
   // True when the table offers no record here: none at all, or a skipped

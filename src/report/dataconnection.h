@@ -33,6 +33,12 @@ class DataConnection {
   virtual QString FieldText(const QString& field) const = 0;
   // A field of the current record as a number; 0 when empty, unknown or not numeric.
   virtual double FieldNumber(const QString& field) const = 0;
+  // Whether the records have that field at all; a report that names a field
+  // its connection lacks is refused before it runs.
+  virtual bool HasField(const QString& field) const {
+    (void)field;
+    return true;
+  }
 };
 
 }  // namespace mw::report

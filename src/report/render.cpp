@@ -1,6 +1,7 @@
 #include "report/render.h"
 
-#include <QFile>
+#include <QBuffer>
+#include <QSaveFile>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -35,21 +36,32 @@ QPageLayout LetterPage() {
 }  // namespace
 
 bool WritePdf(const Layout& layout, const QString& path, const PageProgress& progress) {
+  // QPdfWriter reports no failure to write its file: the document is made in
+  // memory, then written through a file that takes the name only once all
+  // of it is on the disk.  A full disk, a write or close error or a missing
+  // folder leaves neither a partial PDF nor the temporary file.
+  QByteArray bytes;
   {
-    // QPdfWriter reports no failure to open its file; find out first.
-    QFile probe(path);
-    if (!probe.open(QIODevice::WriteOnly)) return false;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setPdfVersion(QPagedPaintDevice::PdfVersion_A1b);
+    writer.setResolution(72);  // one unit, one point
+    writer.setPageLayout(LetterPage());
+    writer.setTitle(layout.Title());
+    writer.setCreator("Marrowick");
+    QPainter painter;
+    if (!painter.begin(&writer)) return false;
+    const bool drawn = DrawPages(layout, writer, painter, 0, layout.PageCount() - 1, progress);
+    if (!painter.end() || !drawn) return false;
   }
-  QPdfWriter writer(path);
-  writer.setPdfVersion(QPagedPaintDevice::PdfVersion_A1b);
-  writer.setResolution(72);  // one unit, one point
-  writer.setPageLayout(LetterPage());
-  writer.setTitle(layout.Title());
-  writer.setCreator("Marrowick");
-  QPainter painter;
-  if (!painter.begin(&writer)) return false;
-  const bool ok = DrawPages(layout, writer, painter, 0, layout.PageCount() - 1, progress);
-  return painter.end() && ok;
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) return false;
+  if (file.write(bytes) != bytes.size()) {
+    file.cancelWriting();
+    return false;
+  }
+  return file.commit();
 }
 
 void PreparePrinter(QPrinter& printer, const QString& job_title) {

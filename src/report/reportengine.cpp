@@ -6,6 +6,7 @@
 #include <QPrinter>
 
 #include "report/evaluate.h"
+#include "report/fieldcheck.h"
 #include "report/layout.h"
 #include "report/outputdialog.h"
 #include "report/previewdialog.h"
@@ -33,6 +34,11 @@ void ReportEngine::Open() {
     throw ReportError("The following reporting project does not exist:\n\"" + project_file_ + "\"");
   project_ = LoadProject(project_file_);
   open_ = true;
+}
+
+bool ReportEngine::HasReport(const QString& report_name) {
+  if (!open_) Open();
+  return project_.Find(report_name) != nullptr;
 }
 
 void ReportEngine::Close() {
@@ -74,6 +80,7 @@ void ReportEngine::Execute(const QString& report_name) {
   if (!open_) Open();
   const Node* report = project_.Find(report_name);
   if (!report) return;
+  CheckFields(*report, connections_);
 
   OutputOptions options = output_;
   if (interactive_) {

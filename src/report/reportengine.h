@@ -5,7 +5,9 @@
 //   Open()                 throws ReportError when the project does not exist or is not one
 //   SetParameter(n, v)     the empty text removes the parameter
 //   Execute("Marrowick")   opens if needed; an unknown report name does nothing;
-//                          otherwise asks for the output, lays the report out and sends it
+//                          otherwise checks that every field it names exists
+//                          (ReportError), asks for the output, lays the report
+//                          out and sends it
 //   Close()
 // Data connections are bound by name with AddConnection before Execute.
 
@@ -38,6 +40,8 @@ class ReportEngine {
 
   void Open();
   bool IsOpen() const { return open_; }
+  // Whether the project holds a report of that name (opens it if needed).
+  bool HasReport(const QString& report_name);
   void Close();
 
   // Parameters are cleared by Close, so that no value outlives one run.

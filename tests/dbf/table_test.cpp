@@ -189,6 +189,36 @@ TEST_F(TableTest, InvalidFieldListsWriteNothing) {
   }
 }
 
+TEST_F(TableTest, ANewTableNeverOverwritesAMemoOrIndexFileLeftWithoutIt) {
+  // The memo file of a lost table still holds its texts, and its index its
+  // tags: creating the table anew is refused, naming the file, and nothing
+  // is written (the case of the name does not matter).
+  const struct {
+    const char* orphan;
+    bool memo_field;
+  } cases[] = {{"lost.dbt", true}, {"LOST.DBT", true}, {"lost.mdx", true}, {"Lost.MDX", false}};
+  const std::string kept(1555, 'x');
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.orphan);
+    WriteBytes(Path(c.orphan), kept);
+    std::vector<FieldSpec> fields = {{"name", 'C', 10, 0}};
+    if (c.memo_field) fields.push_back({"notes", 'M', 10, 0});
+    try {
+      dbf::CreateDbf(Path("lost.dbf"), fields);
+      ADD_FAILURE() << "created";
+    } catch (const dbf::EVelmorError& e) {
+      EXPECT_EQ(e.code(), 80);
+      EXPECT_NE(std::string(e.what()).find(c.orphan), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(platform::PosixEnv()->FileExists(Path("lost.dbf")));
+    EXPECT_EQ(ReadBytes(Path(c.orphan)), kept);
+    std::remove(Path(c.orphan).c_str());
+  }
+  // Without a leftover the table and its memo file are made as always.
+  EXPECT_TRUE(dbf::CreateDbf(Path("lost.dbf"), {{"name", 'C', 10, 0}, {"notes", 'M', 10, 0}}));
+  EXPECT_EQ(ReadBytes(Path("lost.dbt")).size(), 24u);
+}
+
 TEST_F(TableTest, RecordCodecRoundTripsEveryType) {
   ASSERT_TRUE(dbf::CreateDbf(Path("r.dbf"), {{"name", 'C', 10, 0},
                                             {"amt", 'N', 8, 2},

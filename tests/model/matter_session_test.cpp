@@ -3,11 +3,16 @@
 // register of matters and the tables and figures of the printed statement.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "dataset/tzdbf.h"
+#include "dbf/lock.h"
+#include "index/semaphore.h"
+#include "platform/env.h"
 #include "model/catalogue.h"
 #include "model/catalogue_schedules.h"
 #include "model/datapath.h"
@@ -81,6 +86,71 @@ TEST_F(MatterLayerTest, CreatingADeletedMattersNameTakesItsRecordBackEmptied) {
   EXPECT_EQ(rows[1].at("INDEXNUM"), "");
   EXPECT_EQ(rows[1].at("ADATE"), "12/08/2026");
   EXPECT_TRUE(s.FindExisting("Smith"));
+}
+
+// Every state General.dbf passes through while a deleted matter's record is
+// taken back: after each write, the records as a reader (or the program
+// after a crash) would find them.
+struct GeneralSnapshots {
+  struct Record {
+    bool deleted;
+    std::string bytes;
+  };
+  std::vector<std::vector<Record>> states;
+  class Recording : public ForwardingFile {
+   public:
+    Recording(std::unique_ptr<platform::File> f, GeneralSnapshots* owner) : ForwardingFile(std::move(f)), owner_(owner) {}
+    int WriteAt(uint64_t off, const void* buf, size_t n) override {
+      const int rc = ForwardingFile::WriteAt(off, buf, n);
+      uint64_t size = 0;
+      ForwardingFile::Size(&size);
+      std::string all(size, '\0');
+      size_t got = 0;
+      ForwardingFile::ReadAt(0, all.data(), all.size(), &got);
+      const size_t header = static_cast<uint8_t>(all[8]) | static_cast<uint8_t>(all[9]) << 8;
+      const size_t length = static_cast<uint8_t>(all[10]) | static_cast<uint8_t>(all[11]) << 8;
+      std::vector<Record> records;
+      for (size_t at = header; length > 0 && at + length <= got; at += length)
+        records.push_back({all[at] == '*', all.substr(at, length)});
+      owner_->states.push_back(std::move(records));
+      return rc;
+    }
+
+   private:
+    GeneralSnapshots* owner_;
+  };
+  std::unique_ptr<platform::File> Wrap(std::unique_ptr<platform::File> f) {
+    return std::make_unique<Recording>(std::move(f), this);
+  }
+};
+
+TEST_F(MatterLayerTest, ADeletedMattersDataNeverShowsWhileItsRecordIsTakenBack) {
+  MatterSession s;
+  Stored(s, "Smith", "indexnum", "123/2020");
+  ASSERT_TRUE(s.DeleteMatter("Smith"));
+  s.General().Close();
+  GeneralSnapshots snapshots;
+  WatchingEnv<GeneralSnapshots> recording(platform::CurrentEnv(), "General.dbf", &snapshots);
+  platform::Env* const before = platform::SetCurrentEnv(&recording);
+  s.CreateMatter("Smith");
+  s.General().FieldByName("court")->SetAsString("SUPREME");
+  s.StoreGeneral();
+  s.General().Close();
+  platform::SetCurrentEnv(before);
+  ASSERT_FALSE(snapshots.states.empty());
+  for (size_t i = 0; i < snapshots.states.size(); ++i) {
+    for (const auto& record : snapshots.states[i]) {
+      if (!record.deleted) {
+        EXPECT_EQ(record.bytes.find("123/2020"), std::string::npos) << "after write " << i + 1 << " of "
+                                                                    << snapshots.states.size();
+      }
+    }
+  }
+  const auto rows = All("general");
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].at("*"), "");
+  EXPECT_EQ(rows[0].at("INDEXNUM"), "");
+  EXPECT_EQ(rows[0].at("COURT"), "SUPREME");
 }
 
 TEST_F(MatterLayerTest, OpenMatterMakesItCurrentInEditState) {
@@ -241,6 +311,7 @@ TEST_F(MatterLayerTest, RegisterListsVisibleMattersInKeyOrder) {
 }
 
 TEST_F(MatterLayerTest, StatementTablesAddKeyedRecordsButNoScheduleRecords) {
+  CreateEveryTable();
   MatterSession s;
   Stored(s, "Smith");
   Stored(s, "Jones");
@@ -260,6 +331,81 @@ TEST_F(MatterLayerTest, StatementTablesAddKeyedRecordsButNoScheduleRecords) {
   EXPECT_EQ(All("family").size(), 1u);
   EXPECT_EQ(All("income").size(), 1u);
   EXPECT_EQ(All("cash").size(), 1u);
+}
+
+TEST_F(MatterLayerTest, StatementTablesMakeNoTableAndNameTheMissingOne) {
+  // A table file gone from the data directory: the print would have made
+  // it anew, empty, and printed "None." under a wrong net worth.
+  CreateEveryTable();
+  for (const char* key : {"family", "expenses", "income", "cash", "mortpay", "support"}) {
+    SCOPED_TRACE(key);
+    const model::TableDef& def = model::Table(key);
+    const std::string file = model::DataPath() + (model::ScheduleOf(key) || def.key == "support" ? def.print_file : def.file);
+    const std::string real = platform::PosixEnv()->ResolvePath(file);
+    ASSERT_EQ(std::rename(real.c_str(), (real + ".away").c_str()), 0);
+    model::StatementTables t(model::DataPath(), "Smith");
+    try {
+      t.OpenFamily();
+      t.OpenExpenses();
+      t.OpenIncome();
+      t.OpenSchedule("cash");
+      t.OpenSchedule("mortpay");
+      t.OpenSchedule("support");
+      ADD_FAILURE() << "opened";
+    } catch (const model::MissingTable& e) {
+      EXPECT_NE(std::string(e.what()).find(file), std::string::npos) << e.what();
+    }
+    t.Close();
+    EXPECT_FALSE(platform::PosixEnv()->FileExists(file));
+    ASSERT_EQ(std::rename((real + ".away").c_str(), real.c_str()), 0);
+  }
+}
+
+// Another workstation appending to the family table at the moment the print
+// adds the matter's record: the table's append byte is granted once (to
+// open the index) and refused from then on.
+struct AppendRefused {
+  class Refusing : public ForwardingFile {
+   public:
+    using ForwardingFile::ForwardingFile;
+    int LockRange(uint64_t off, uint64_t len) override {
+      if (off == dbf::kAppendLockOffset && granted_++ > 0) return platform::kLockViolation;
+      return ForwardingFile::LockRange(off, len);
+    }
+
+   private:
+    int granted_ = 0;
+  };
+  std::unique_ptr<platform::File> Wrap(std::unique_ptr<platform::File> f) { return std::make_unique<Refusing>(std::move(f)); }
+};
+
+TEST_F(MatterLayerTest, AKeyedRecordThatCannotBeAddedStopsThePrint) {
+  CreateEveryTable();
+  AppendRefused state;
+  WatchingEnv<AppendRefused> refusing(platform::CurrentEnv(), "Family.dbf", &state);
+  platform::Env* const before = platform::SetCurrentEnv(&refusing);
+  const unsigned patience = dataset::LockPatienceMs();
+  dataset::SetLockPatienceMs(50);
+  const index::SemaphoreSettings semaphore = index::CurrentSemaphoreSettings();
+  index::CurrentSemaphoreSettings().wait_limit_seconds = 1;  // a wait on the index would fail the test, not hang it
+  std::vector<std::string> shown;
+  const dataset::MessageSink sink = dataset::SetMessageSink([&shown](const std::string& m) { shown.push_back(m); });
+  {
+    model::StatementTables t(model::DataPath(), "Smith");
+    try {
+      t.OpenFamily();
+      ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find("\"Smith\""), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find("Family.dbf"), std::string::npos) << e.what();
+    }
+  }
+  dataset::SetMessageSink(sink);
+  dataset::SetLockPatienceMs(patience);
+  index::CurrentSemaphoreSettings() = semaphore;
+  platform::SetCurrentEnv(before);
+  EXPECT_EQ(shown, std::vector<std::string>{"Lock failed [Insert]"});
+  EXPECT_TRUE(All("family").empty());
 }
 
 TEST_F(MatterLayerTest, Figures) {

@@ -35,6 +35,7 @@ class StatementFiguresTest : public ModelTest {
   }
 
   model::StatementFigures Figures(const std::string& matter) {
+    CreateEveryTable();
     model::StatementTables t(model::DataPath(), matter);
     t.OpenFamily();
     t.OpenExpenses();

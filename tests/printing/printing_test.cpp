@@ -1,23 +1,30 @@
 // Printing the statement: the records it creates, the total income, the
 // mark parameters, what reaches the PDF, and a missing report project.
+#include <QLineEdit>
 #include <QProcess>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "controls/scripted_interaction.h"
+#include "print_fixture.h"
 #include "dataset/tzdbf.h"
 #include "dbf/datetext.h"
 #include "dbf/engine.h"
 #include "dbf/error.h"
 #include "index/expr.h"
+#include "model/catalogue.h"
+#include "model/datapath.h"
+#include "model/matter_session.h"
+#include "model/positioning.h"
 #include "platform/env.h"
+#include "printing/print_command.h"
 #include "printing/statement_print.h"
 #include <tuple>
 #include <QFile>
 #include "model/attorneys.h"
 #include "printing/tableconnection.h"
 #include "report/reportengine.h"
-#include "model/catalogue.h"
-#include "model/positioning.h"
 
 using mw::dataset::TTzDbf;
 namespace model = mw::model;
@@ -87,11 +94,8 @@ class PrintingTest : public QObject {
  private slots:
   void init() {
     dir_ = std::make_unique<QTemporaryDir>();
-    mw::dbf::ShutdownEngine();
-    mw::dbf::ResetErrorState();
-    mw::dbf::SetRaiseErrors(true);
-    mw::dbf::DateStartup(mw::platform::DefaultLocale(), 2026);
-    mw::index::InstallExpressionHooks();
+    mw::testing::StartEngine();
+    mw::testing::CreateEveryTable(Data());
   }
   void cleanup() {
     mw::dbf::ShutdownEngine();
@@ -270,6 +274,47 @@ class PrintingTest : public QObject {
     const qsizetype support = text.indexOf("VII. SUPPORT"), other = text.indexOf("X. OTHER DATA");
     QVERIFY(support > 0 && other > support);
     QVERIFY2(!text.mid(support, other - support).contains("0.00"), qPrintable(text.mid(support, other - support)));
+  }
+
+  void theWindowsRouteShowsAFailureInAMessageBox() {
+    // The File route of Output Options into a folder that is not there:
+    // the user is told, and nothing is written.
+    model::SetDataPath(Data());
+    mw::controls::ScopedScriptedInteraction ui;
+    const QString pdf = dir_->path() + "/no/such/folder/s.pdf";
+    ui->on_modal = [&pdf](QDialog* d) {
+      d->findChild<QRadioButton*>("file")->setChecked(true);
+      d->findChild<QLineEdit*>("fileName")->setText(pdf);
+      return int(QDialog::Accepted);
+    };
+    mw::model::MatterSession session;
+    session.EnsureGeneralOpen();
+    session.CreateMatter("Smith");
+    session.StoreGeneral();
+    session.OpenMatter("Smith");
+    mw::printing::Print1Click(nullptr, session);
+    session.General().Close();
+    QCOMPARE(ui->messages.size(), 1);
+    QVERIFY2(ui->messages[0].contains("could not be printed or written"), qPrintable(ui->messages[0]));
+    QVERIFY(!QFile::exists(pdf));
+    model::SetDataPath("");
+  }
+
+  void aFieldTheTableLacksIsAnErrorBeforeAnythingIsPrinted() {
+    auto general = General("Smith");
+    QTemporaryDir program;
+    QDir().mkpath(program.path() + "/Reports");
+    QFile real(QString::fromStdString(mw::platform::PosixEnv()->ProgramDir()) + "Reports/Marrowick.mrp");
+    QVERIFY(real.open(QIODevice::ReadOnly));
+    QFile copy(program.path() + "/Reports/Marrowick.mrp");
+    QVERIFY(copy.open(QIODevice::WriteOnly));
+    copy.write(QString::fromUtf8(real.readAll()).replace("DataSetConnection4.salary|", "DataSetConnection4.salery|").toUtf8());
+    copy.close();
+    const QString pdf = dir_->path() + "/f.pdf";
+    auto r = Print(*general, "Smith", pdf, program.path().toStdString() + "/");
+    QVERIFY(!r.Ok());
+    QVERIFY2(r.failure.contains("\"salery\" of DataSetConnection4"), qPrintable(r.failure));
+    QVERIFY(!QFile::exists(pdf));
   }
 
   void aMissingReportProjectPrintsNothing() {
