@@ -2,6 +2,7 @@
 
 #include "dataset/tzdbf.h"
 #include "model/catalogue.h"
+#include "model/catalogue_schedules.h"
 #include "model/matter_ops.h"
 #include "model/positioning.h"
 #include "platform/env.h"
@@ -22,6 +23,21 @@ std::string MissingTableMessage(const std::string& file) {
          " is missing, so the statement is not printed: it would show that section empty and its totals wrong. "
          "Restore the file from a backup (a new data directory gets it when the section's screen is first "
          "opened).";
+}
+
+std::string MissingStatementTable(const std::string& data_path) {
+  std::vector<std::pair<std::string, bool>> keys = {{"family", false}, {"expenses", false}, {"income", false}};
+  for (const auto* list : {&AssetSchedules(), &LiabilitySchedules()}) {
+    for (const ScheduleDef& s : *list) keys.push_back({s.table, true});
+  }
+  keys.push_back({TransferSchedule().table, true});
+  keys.push_back({"support", true});
+  for (const auto& [key, print_spelling] : keys) {
+    const TableDef& def = Table(key);
+    const std::string file = data_path + (print_spelling ? def.print_file : def.file);
+    if (!platform::CurrentEnv()->FileExists(file)) return file;
+  }
+  return {};
 }
 
 void StatementTables::OpenExisting(dataset::TTzDbf& ds, const TableDef& def, bool print_spelling) {

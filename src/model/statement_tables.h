@@ -29,6 +29,10 @@ class MissingTable : public std::runtime_error {
 
 // What a print says when a table file is missing (the full file name).
 std::string MissingTableMessage(const std::string& file);
+// The first table file the statement reads that is missing from data_path
+// (its full name); empty when all are there.  Checked before anything else
+// of a print opens a table, since opening would create it.
+std::string MissingStatementTable(const std::string& data_path);
 
 class StatementTables {
  public:

@@ -48,6 +48,11 @@ void Print1Click(QWidget*, model::MatterSession& session) {
   request.general = &session.General();
   request.matter = session.CurrentMatter();
   request.data_path = model::DataPath();
+  const std::string missing = model::MissingStatementTable(request.data_path);
+  if (!missing.empty()) {
+    controls::UI().Message(QString::fromStdString(platform::AnsiToUtf8(model::MissingTableMessage(missing))));
+    return;
+  }
   const int must_fix = MustFixBeforePrint(request.data_path, request.matter);
   if (must_fix > 0) {
     if (!controls::UI().Confirm(MustFixText(must_fix) + " Print anyway as a draft?")) return;
@@ -85,6 +90,12 @@ int PrintMatterToPdf(const std::string& matter_utf8, const QString& pdf_file, QS
   request.program_dir = model::ResourceDir("Reports/Marrowick.mrp");
   request.interactive = false;
   request.pdf_file = pdf_file;
+  const std::string missing = model::MissingStatementTable(request.data_path);
+  if (!missing.empty()) {
+    general.Close();
+    *error = QString::fromStdString(platform::AnsiToUtf8(model::MissingTableMessage(missing)));
+    return 1;
+  }
   const int to_fix = MustFixBeforePrint(request.data_path, request.matter);
   if (must_fix != nullptr) *must_fix = to_fix;
   request.draft = to_fix > 0;
