@@ -1,5 +1,6 @@
 #include "controls/tzdbfmodel.h"
 
+#include "controls/amounttext.h"
 #include "controls/apperror.h"
 #include "controls/textbridge.h"
 #include "controls/tzedit.h"
@@ -35,11 +36,17 @@ int TTzDbfTableModel::columnCount(const QModelIndex& parent) const {
 
 QVariant TTzDbfTableModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount()) return {};
-  if (role == Qt::TextAlignmentRole) return QVariant::fromValue(columns_[static_cast<size_t>(index.column())].alignment);
+  dataset::TTzField* field = ColumnField(index.column());
+  const bool amount = field != nullptr && IsAmountField(*field);
+  if (role == Qt::TextAlignmentRole) {
+    const Qt::Alignment alignment = columns_[static_cast<size_t>(index.column())].alignment;
+    return QVariant::fromValue(amount ? (alignment & ~Qt::AlignHorizontal_Mask) | Qt::AlignRight : alignment);
+  }
   if (role != Qt::DisplayRole && role != Qt::EditRole) return {};
   const QStringList& values =
       index.row() < static_cast<int>(rows_.size()) ? rows_[static_cast<size_t>(index.row())].values : insert_values_;
-  return values.value(index.column());
+  // Amounts are shown as 1,200.50 and edited plainly.
+  return amount && role == Qt::EditRole ? PlainAmountText(values.value(index.column())) : values.value(index.column());
 }
 
 QVariant TTzDbfTableModel::headerData(int section, Qt::Orientation orientation, int role) const {

@@ -1,32 +1,64 @@
 #include "controls/tzdbgrid.h"
 
 #include <QHeaderView>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QStyledItemDelegate>
 
+#include "controls/amounttext.h"
 #include "controls/interaction.h"
 #include "controls/textbridge.h"
 #include "controls/tzedit.h"
+#include "dataset/tzdbf.h"
 
 namespace mw::controls {
 namespace {
+
+// The cell editor refuses, by name, a character its field cannot store.
+class CellEditor : public QLineEdit {
+ public:
+  CellEditor(dataset::TTzField* field, dataset::TTzDbf* table, QWidget* parent)
+      : QLineEdit(parent), field_(field), table_(table) {}
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    const bool command = event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier);
+    if (!command && !event->text().isEmpty() && RefuseUnstorable(event->text(), field_, table_)) {
+      event->accept();
+      return;
+    }
+    QLineEdit::keyPressEvent(event);
+  }
+  void inputMethodEvent(QInputMethodEvent* event) override {
+    if (!event->commitString().isEmpty() && RefuseUnstorable(event->commitString(), field_, table_)) {
+      event->accept();
+      return;
+    }
+    QLineEdit::inputMethodEvent(event);
+  }
+
+ private:
+  dataset::TTzField* field_;
+  dataset::TTzDbf* table_;
+};
 
 class FieldDelegate : public QStyledItemDelegate {
  public:
   FieldDelegate(TTzDbfTableModel* model, QObject* parent) : QStyledItemDelegate(parent), model_(model) {}
 
   QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
-    if (auto* line = qobject_cast<QLineEdit*>(editor)) {
-      auto* validator = new TAnsiValidator(line);
-      if (dataset::TTzField* f = model_->ColumnField(index.column())) {
-        validator->MaxLength = f->DataType() == 'D' ? 0 : FieldMaxLength(*f);
-      }
-      line->setValidator(validator);
-      line->setAlignment(model_->Columns()[static_cast<size_t>(index.column())].alignment);
-    }
-    return editor;
+    dataset::TTzField* f = model_->ColumnField(index.column());
+    if (f == nullptr) return QStyledItemDelegate::createEditor(parent, option, index);
+    auto* line = new CellEditor(f, model_->Source()->DataSet(), parent);
+    line->setFrame(false);
+    auto* validator = new TAnsiValidator(line);
+    validator->MaxLength = f->DataType() == 'D' ? 0 : FieldMaxLength(*f);
+    // A number is limited to what its field holds as it is typed.
+    validator->Accepts = [f](const QString& text) { return NumberEntryRefusal(*f, text).isEmpty(); };
+    line->setValidator(validator);
+    line->setAlignment(model_->data(index, Qt::TextAlignmentRole).value<Qt::Alignment>());
+    return line;
   }
 
  private:

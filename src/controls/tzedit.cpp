@@ -4,9 +4,11 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 
+#include "controls/amounttext.h"
 #include "controls/apperror.h"
 #include "controls/interaction.h"
 #include "controls/textbridge.h"
+#include "dataset/tzdbf.h"
 #include "dbf/datetext.h"
 
 namespace mw::controls {
@@ -41,7 +43,16 @@ int FieldMaxLength(const dataset::TTzField& field) {
   }
 }
 
-QString FieldDisplayText(const dataset::TTzField& field) { return ToQString(field.AsString()); }
+QString FieldDisplayText(const dataset::TTzField& field) {
+  if (IsAmountField(field)) return AmountDisplayText(field.AsFloat(), field.Decimals());
+  return ToQString(field.AsString());
+}
+
+QString FieldEditText(const dataset::TTzField& field) {
+  // No amount yet: nothing to type around.
+  if (IsAmountField(field)) return field.AsFloat() == 0 ? QString() : AmountEditText(field.AsFloat(), field.Decimals());
+  return ToQString(field.AsString());
+}
 
 QString TTzEdit::AutoPicture(const dataset::TTzField& field) {
   const char type = field.DataType();
@@ -65,10 +76,26 @@ TTzEdit::TTzEdit(QWidget* parent) : TTzCustomMaskEditWCaption(parent), TTzFieldB
 }
 
 void TTzEdit::DataChange() {
+  ShowField();
+  if (entered_) entry_text_ = EditText();
+}
+
+// Amounts read as amounts, right-aligned, unless the user is editing them.
+void TTzEdit::ShowField() {
   dataset::TTzField* f = Field();
   SetMaxLength(f != nullptr ? FieldMaxLength(*f) : 0);
-  SetText(f != nullptr ? FieldDisplayText(*f) : QString());
-  if (entered_) entry_text_ = EditText();
+  SetText(f == nullptr ? QString() : entered_ ? FieldEditText(*f) : FieldDisplayText(*f));
+  const bool right = f != nullptr && IsAmountField(*f) && !entered_;
+  setAlignment((right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+}
+
+QString TTzEdit::Unstorable(const QString& typed) const {
+  return UnstorableReason(typed, Field(), link_.DataSet());
+}
+
+QString TTzEdit::Refusal(const QString& text) const {
+  dataset::TTzField* f = Field();
+  return f != nullptr ? NumberEntryRefusal(*f, text) : QString();
 }
 
 void TTzEdit::EditingChange() { setReadOnly(!link_.Editing()); }
@@ -76,6 +103,14 @@ void TTzEdit::EditingChange() { setReadOnly(!link_.Editing()); }
 bool TTzEdit::BeginChange() {
   bool editing = false;
   Guarded([&] { editing = link_.Edit(); });
+  // Typed into without a focus visit (a test's key, a tool): the user
+  // changes the plain text, never the amount's separators.
+  dataset::TTzField* f = Field();
+  if (editing && !entered_ && !link_.IsModified() && f != nullptr && IsAmountField(*f)) {
+    const bool at_end = cursorPosition() == text().size();
+    SetText(FieldEditText(*f));
+    if (at_end) end(false);
+  }
   return editing;
 }
 
@@ -112,6 +147,7 @@ void TTzEdit::Enter() {
   design_style_ = EditMaskStyle();
   design_mask_ = EditMask();
   dataset::TTzField* f = Field();
+  if (f != nullptr && !link_.IsModified()) ShowField();  // an amount as plain digits
   if (f != nullptr && design_mask_.isEmpty()) {
     const QString picture = AutoPicture(*f);
     if (!picture.isEmpty()) TTzCustomMaskEdit::SetEditMask(TEditMaskStyle::dBaseStyle, picture);
@@ -142,6 +178,7 @@ void TTzEdit::Exit() {
   }
   try {
     link_.UpdateRecord();
+    ShowField();
   } catch (const std::exception& e) {
     setFocus(Qt::OtherFocusReason);
     selectAll();
@@ -168,6 +205,8 @@ void WriteControlText(dataset::TTzField& field, const QString& text) {
   bool exact = true;
   const std::string ansi = ToAnsi(value, &exact);
   if (!exact) throw dataset::EConvertError("'" + value.toStdString() + "' holds a character that cannot be stored");
+  const QString too_wide = NumberEntryRefusal(field, value);
+  if (!too_wide.isEmpty()) throw dataset::EConvertError(ToAnsi(too_wide));
   field.SetAsString(ansi);
 }
 

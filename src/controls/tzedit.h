@@ -30,11 +30,14 @@ class TTzEdit : public TTzCustomMaskEditWCaption, public TTzFieldBinding {
   void Changed() override;
   bool EscapePressed() override;
   void keyPressEvent(QKeyEvent* event) override;
+  QString Unstorable(const QString& typed) const override;
+  QString Refusal(const QString& text) const override;
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
 
  private:
   void DataChange();
+  void ShowField();
   void EditingChange();
   void UpdateData();
   void Enter();
@@ -54,11 +57,16 @@ class TTzEdit : public TTzCustomMaskEditWCaption, public TTzFieldBinding {
 // longest text accepted for true or false.
 int FieldMaxLength(const dataset::TTzField& field);
 // The field's text for a control: character fields without trailing
-// blanks, numbers and dates as the field formats them.
+// blanks, amounts as 1,200.50, other numbers and dates as the field
+// formats them.
 QString FieldDisplayText(const dataset::TTzField& field);
+// The same while a control edits it: amounts plain (1200.50), no amount
+// (0) as an empty text to type into.
+QString FieldEditText(const dataset::TTzField& field);
 // Writes a control's text to the field: a date trimmed of blanks (fewer
 // than 6 characters clear it), any other field trimmed of blanks and
-// control characters.  Throws the field's conversion error.
+// control characters.  Throws the field's conversion error, and refuses a
+// number its field cannot hold (naming the largest it can) before writing.
 void WriteControlText(dataset::TTzField& field, const QString& text);
 
 }  // namespace mw::controls

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMenu>
 
+#include "controls/interaction.h"
 #include "controls/textbridge.h"
 #include "dbf/datetext.h"
 
@@ -17,12 +18,19 @@ namespace {
 QChar DateSeparator() { return QLatin1Char(dbf::DateSeparator()); }
 QChar DecimalPoint() { return QLatin1Char(dbf::CurrentDateSettings().decimal_point); }
 
+// By code point, so that a character beyond the first plane (an emoji) is
+// typed, and refused by name, rather than dropped unseen.
 bool IsPrintable(const QString& text) {
   if (text.isEmpty()) return false;
-  for (QChar c : text) {
-    if (!c.isPrint()) return false;
+  for (char32_t c : text.toUcs4()) {
+    if (!QChar::isPrint(c)) return false;
   }
   return true;
+}
+
+void Refuse(const QString& reason) {
+  QApplication::beep();
+  UI().Message(reason);
 }
 
 }  // namespace
@@ -66,24 +74,47 @@ void TTzCustomMaskEdit::SetMaskedText(const QString& text, int cursor) {
   }
 }
 
-void TTzCustomMaskEdit::TypeText(const QString& typed) {
-  if (!IsAnsiText(typed)) {
-    QApplication::beep();  // refused, never changed into another character
+QString TTzCustomMaskEdit::Unstorable(const QString& typed) const { return UnstorableReason(typed); }
+
+void TTzCustomMaskEdit::TypeText(const QString& typed, bool whole) {
+  const QString unstorable = Unstorable(typed);
+  if (!unstorable.isEmpty()) {
+    Refuse(unstorable);  // refused by name, never changed into another character
     return;
   }
   if (!BeginChange()) return;
   if (!IsMasked()) {
-    insert(typed);  // the validator refuses what does not fit
+    QString next = text();
+    next.replace(hasSelectedText() ? selectionStart() : cursorPosition(),
+                 hasSelectedText() ? selectedText().size() : 0, typed);
+    const QString refusal = Refusal(next);
+    if (refusal.isEmpty()) {
+      insert(typed);  // the validator refuses what does not fit
+    } else if (whole) {
+      Refuse(refusal);
+    } else {
+      QApplication::beep();
+    }
     return;
   }
   QString t = text();
   int cursor = hasSelectedText() ? selectionStart() : cursorPosition();
   int selection_end = hasSelectedText() ? selectionEnd() : cursor;
   bool any = false;
+  QString refusal;
   for (QChar c : typed) {
-    if (!mask_.Type(&t, &cursor, selection_end, c)) break;
-    selection_end = cursor;
+    QString next = t;
+    int at = cursor;
+    if (!mask_.Type(&next, &at, selection_end, c)) break;
+    refusal = Refusal(mask_.HandedOn(next));
+    if (!refusal.isEmpty()) break;
+    t = next;
+    cursor = selection_end = at;
     any = true;
+  }
+  if (whole && !refusal.isEmpty()) {
+    Refuse(refusal);
+    return;
   }
   if (!any) {
     QApplication::beep();
@@ -124,11 +155,11 @@ void TTzCustomMaskEdit::PasteFromClipboard() {
   QString clip = QApplication::clipboard()->text();
   clip.remove(QLatin1Char('\r'));
   clip.replace(QLatin1Char('\n'), QLatin1Char(' '));
-  if (!IsAnsiText(clip)) {
-    QApplication::beep();  // refused whole, before anything changes
+  if (clip.isEmpty()) {
+    BeginChange();  // a paste starts editing, as any changing key does
     return;
   }
-  if (BeginChange() && !clip.isEmpty()) TypeText(clip);
+  TypeText(clip, true);  // refused whole, before anything changes
 }
 
 void TTzCustomMaskEdit::ClearSelection() {

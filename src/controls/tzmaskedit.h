@@ -54,6 +54,13 @@ class TTzCustomMaskEdit : public QLineEdit {
   virtual void Changed() {}
   // Escape; the plain edit lets it through.
   virtual bool EscapePressed() { return false; }
+  // Why typed text cannot be stored at all: a character without a place in
+  // the character set, named (see UnstorableReason); empty when it can.
+  virtual QString Unstorable(const QString& typed) const;
+  // Why the text handed on, as a change would leave it, cannot be kept (a
+  // number wider than its field); empty when it can.  A keystroke that would
+  // leave it so is refused with a beep, a paste with this message.
+  virtual QString Refusal(const QString&) const { return {}; }
 
   void keyPressEvent(QKeyEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
@@ -61,7 +68,8 @@ class TTzCustomMaskEdit : public QLineEdit {
 
  private:
   enum class MaskedOp { kBackspace, kDelete, kCut };
-  void TypeText(const QString& text);
+  // whole: a paste, refused whole with the reason rather than cut short.
+  void TypeText(const QString& text, bool whole = false);
   void ApplyMasked(MaskedOp op);
   void SetMaskedText(const QString& text, int cursor);
   void OnTextEdited(const QString& text);

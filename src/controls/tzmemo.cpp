@@ -54,12 +54,9 @@ void TTzMemo::UpdateData() {
 }
 
 // Auto-edit for a change the user is about to make; refuses text that
-// Windows-1252 cannot hold before anything changes.
+// cannot be stored, by name, before anything changes.
 bool TTzMemo::BeginChange(const QString& typed) {
-  if (!IsAnsiText(typed)) {
-    QApplication::beep();
-    return false;
-  }
+  if (RefuseUnstorable(typed, Field(), link_.DataSet())) return false;
   bool editing = false;
   Guarded([&] { editing = link_.Edit(); });
   return editing;
@@ -86,8 +83,9 @@ void TTzMemo::keyPressEvent(QKeyEvent* event) {
     }
   }
   const bool command = event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier);
-  const bool typing = !command && !event->text().isEmpty() && (event->text()[0].isPrint() ||
-                                                                key == Qt::Key_Return || key == Qt::Key_Enter);
+  // By code point: an emoji arrives as two halves, neither printable alone.
+  const bool typing = !command && !event->text().isEmpty() &&
+                      (QChar::isPrint(event->text().toUcs4().value(0)) || key == Qt::Key_Return || key == Qt::Key_Enter);
   const bool changing = typing || key == Qt::Key_Backspace || key == Qt::Key_Delete ||
                         event->matches(QKeySequence::Paste) || event->matches(QKeySequence::Cut);
   if (changing && !BeginChange(typing ? event->text() : QString())) {
@@ -106,7 +104,7 @@ void TTzMemo::inputMethodEvent(QInputMethodEvent* event) {
 }
 
 bool TTzMemo::canInsertFromMimeData(const QMimeData* source) const {
-  return source->hasText() && IsAnsiText(source->text());
+  return source->hasText();  // insertFromMimeData refuses unstorable text with a message
 }
 
 void TTzMemo::insertFromMimeData(const QMimeData* source) {

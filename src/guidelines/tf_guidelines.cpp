@@ -10,6 +10,7 @@
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
+#include "controls/amounttext.h"
 #include "controls/apperror.h"
 #include "controls/datasource.h"
 #include "controls/interaction.h"
@@ -41,7 +42,8 @@ const char* const kDeductions[][3] = {{"dbusexp", "obusexp", "Unreimbursed emplo
 // A box's text as cents: blank is nothing, the regional decimal point is
 // accepted, anything else is refused with the box named.
 bool BoxCents(const QString& shown, const char* label, g::Cents* out, std::string* error) {
-  std::string t = shown.trimmed().toStdString();
+  // A box not being edited shows its amount with thousands separators.
+  std::string t = controls::PlainAmountText(shown.trimmed()).toStdString();
   const char point = dbf::CurrentDateSettings().decimal_point;
   for (char& c : t) {
     if (c == point) c = '.';

@@ -11,6 +11,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "controls/amounttext.h"
 #include "controls/apperror.h"
 #include "controls/datasource.h"
 #include "controls/interaction.h"
@@ -30,10 +31,13 @@ constexpr int kAmountChars = 12;
 const char* const kCalcFields[] = {"salary", "fedtax", "nystatetax", "localtax", "sstax"};
 const QStringList kNoYes = {"No", "Yes"};
 
-// The text of a box as a number, written with the regional decimal point;
-// anything else is the conversion error the user sees.
+// The text of a box as a number, written with the regional decimal point
+// (and, when shown as an amount, its thousands separators); an empty box is
+// no amount, as the field stores it.  Anything else is the conversion error
+// the user sees.
 double BoxValue(const QString& shown) {
-  const QString text = shown.trimmed();
+  const QString text = controls::PlainAmountText(shown.trimmed());
+  if (text.isEmpty()) return 0;
   std::string t = text.toStdString();
   const char point = dbf::CurrentDateSettings().decimal_point;
   for (char& c : t) {
@@ -42,17 +46,10 @@ double BoxValue(const QString& shown) {
   if (!t.empty() && t[0] == '+') t.erase(0, 1);
   double value = 0;
   const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), value);
-  if (t.empty() || ec != std::errc() || end != t.data() + t.size() || !std::isfinite(value)) {
+  if (ec != std::errc() || end != t.data() + t.size() || !std::isfinite(value)) {
     throw dataset::EConvertError("'" + text.toStdString() + "' is not a valid floating point value");
   }
   return value;
-}
-
-// "#0.00": two decimals, no thousands separator.
-QString FormatAmount(double value) {
-  if (std::fabs(value) < 0.005) value = 0;
-  QString s = QString::number(value, 'f', 2);
-  return s.replace(QLatin1Char('.'), QLatin1Char(dbf::CurrentDateSettings().decimal_point));
 }
 
 QScrollArea* Panel(QWidget* page, const char* name, QWidget* parent) {
@@ -200,7 +197,7 @@ void TF_Income::SpeedButton1Click() {
     if (figures == calc_left_ && controls::UI().Ask(kCalcAgainQuestion, {"&Yes", "&No"}, 1) != 0) return;
     const double net = model::NetWages(figures[0], figures[1], figures[2], figures[3], figures[4]);
     if (!salary->DataLink().Edit()) return;
-    const QString shown = FormatAmount(net);
+    const QString shown = controls::AmountEditText(net, 2);  // "#0.00"
     salary->SetText(shown);
     salary->DataLink().Modified();
     figures[0] = BoxValue(shown);

@@ -2,6 +2,7 @@
 // current row both ways, editing through Edit and Post, insert and delete.
 #include "controls/tzdbfmodel.h"
 
+#include <QLineEdit>
 #include <QTest>
 
 #include "controls/controls_fixture.h"
@@ -70,7 +71,7 @@ class TzDbfModelTest : public QObject {
   void EditingWritesThroughTheDataset() {
     QVERIFY(Model()->setData(Model()->index(1, 1), " 999.5 "));
     QCOMPARE(f_->table.State(), TDataSetState::dsEdit);
-    QCOMPARE(Cell(1, 1), QString("999.5"));
+    QCOMPARE(Cell(1, 1), QString("999.50"));
     // Moving to another row posts the change.
     grid_->setCurrentIndex(Model()->index(2, 0));
     QCOMPARE(f_->table.State(), TDataSetState::dsBrowse);
@@ -80,6 +81,42 @@ class TzDbfModelTest : public QObject {
     QVERIFY(!Model()->setData(Model()->index(1, 1), "abc"));
     QCOMPARE(f_->ui.log.size(), 1);
     QVERIFY(f_->ui.log[0].contains("'abc' is not a valid floating point value"));
+  }
+
+  // Amounts read as amounts in every row (never "0" beside "1234.57"), are
+  // edited plainly and right-aligned whatever the column says.
+  void AmountsReadLikeAmounts() {
+    Add("Big", 1234567.5);
+    Add("None", 0);
+    grid_->SetColumns({{"name", "Description"}, {"amount", "Amount"}});  // no alignment given
+    QCOMPARE(Cell(1, 1), QString("1,000.00"));
+    QCOMPARE(Cell(3, 1), QString("1,234,567.50"));
+    QCOMPARE(Cell(4, 1), QString("0.00"));
+    QCOMPARE(Model()->index(4, 1).data(Qt::EditRole).toString(), QString("0.00"));
+    QCOMPARE(Model()->index(3, 1).data(Qt::EditRole).toString(), QString("1234567.50"));
+    QVERIFY(Model()->index(3, 1).data(Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignRight);
+    QVERIFY(Model()->index(3, 0).data(Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignLeft);
+  }
+
+  // What the amount field (N 10.2) cannot hold is refused with a message
+  // naming the largest amount, and nothing is stored; the cell editor takes
+  // no keystroke beyond it.
+  void AnAmountTooWideIsRefused() {
+    QVERIFY(!Model()->setData(Model()->index(1, 1), "123456789012"));
+    QCOMPARE(f_->ui.messages.size(), 1);
+    QVERIFY2(f_->ui.messages[0].contains("the largest value it holds is 9999999.99"), qPrintable(f_->ui.messages[0]));
+    f_->table.Cancel();
+    f_->table.SetRecNo(2);
+    QCOMPARE(f_->table.FieldByName("amount")->AsFloat(), 1000.0);
+    QVERIFY(f_->Show());
+    grid_->setCurrentIndex(Model()->index(1, 1));
+    grid_->edit(Model()->index(1, 1));
+    auto* editor = grid_->findChild<QLineEdit*>();
+    QVERIFY(editor != nullptr);
+    QCOMPARE(editor->text(), QString("1000.00"));
+    editor->selectAll();
+    QTest::keyClicks(editor, "123456789012");
+    QCOMPARE(editor->text(), QString("1234567"));
   }
 
   void InsertAndDelete() {

@@ -46,7 +46,7 @@ class TzEditTest : public QObject {
     QCOMPARE(name->objectName(), QString("NAME"));
     QCOMPARE(name->text(), QString("Old"));
     QCOMPARE(name->MaxLength(), 20);
-    QCOMPARE(amount->text(), QString("12.5"));
+    QCOMPARE(amount->text(), QString("12.50"));  // an amount, as an amount reads
     QCOMPARE(amount->MaxLength(), 10);
     QCOMPARE(born->text(), QString("02/28/1990"));
     QCOMPARE(born->MaxLength(), 8);
@@ -221,22 +221,48 @@ class TzEditTest : public QObject {
     QVERIFY(!f_->table.Modified());
   }
 
-  void TheNumericPictureLimitsTheWidth() {
+  // An amount reads as one when not edited, is edited as plain digits and
+  // takes no keystroke beyond what its field (N 10.2) holds.
+  void AnAmountTakesOnlyWhatItsFieldHolds() {
+    struct Case {
+      const char* typed;
+      const char* edited;  // the text handed on, blanks trimmed
+      double stored;
+      const char* shown;
+    };
+    const Case cases[] = {
+        {"123456789012", "1234567", 1234567, "1,234,567.00"},  // seven digits before the point
+        {"9999999.999", "9999999.99", 9999999.99, "9,999,999.99"},  // two after it
+        {"1.2.5", "1.25", 1.25, "1.25"},                        // one decimal point only
+        {"-99999999", "-999999", -999999, "-999,999.00"},       // the sign takes a place
+        {"-0.75", "-0.75", -0.75, "-0.75"},
+        {"0", "0", 0, "0.00"},
+    };
     TTzEdit* amount = Bind("amount");
     QVERIFY(f_->Show());
+    QCOMPARE(amount->text(), QString("12.50"));
+    QVERIFY(amount->alignment() & Qt::AlignRight);
     Enter(amount);
-    QCOMPARE(amount->EditText(), QString("12.5      "));
+    QCOMPARE(amount->EditText(), QString("12.50     "));
+    for (const Case& c : cases) {
+      Enter(amount);
+      SelectAll(amount);
+      QTest::keyClicks(amount, c.typed);
+      QCOMPARE(amount->Text().trimmed(), QString(c.edited));
+      Leave();
+      QCOMPARE(f_->table.FieldByName("amount")->AsFloat(), c.stored);
+      QCOMPARE(amount->text(), QString(c.shown));
+      QVERIFY(amount->alignment() & Qt::AlignRight);
+    }
+    QVERIFY(f_->ui.messages.isEmpty());
+    // A paste that does not fit is refused whole, naming the largest amount.
+    Enter(amount);
     SelectAll(amount);
-    QTest::keyClicks(amount, "123456789012");
-    QCOMPARE(amount->EditText(), QString("1234567890"));
-    SelectAll(amount);
-    QTest::keyClicks(amount, "1.2.5");  // one decimal point only
-    QCOMPARE(amount->Text(), QString("1.25      "));
-    SelectAll(amount);
-    QTest::keyClicks(amount, "-0.75");
-    Leave();
-    QCOMPARE(f_->table.FieldByName("amount")->AsFloat(), -0.75);
-    QCOMPARE(amount->text(), QString("-0.75"));
+    QApplication::clipboard()->setText("99999999");
+    QTest::keyClick(amount, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(amount->Text().trimmed(), QString());  // no amount yet: nothing to type around
+    QCOMPARE(f_->ui.messages.size(), 1);
+    QVERIFY2(f_->ui.messages[0].contains("the largest value it holds is 9999999.99"), qPrintable(f_->ui.messages[0]));
   }
 
   void AConversionErrorKeepsTheFocus() {
@@ -275,24 +301,64 @@ class TzEditTest : public QObject {
     QCOMPARE(f_->Stored("name"), std::string("Posted"));
   }
 
-  void CharactersOutsideWindows1252AreRefused() {
+  // A character the table cannot store is refused where it is typed, by
+  // name, never stored as another one; those it can, kept.
+  void TextTheTableCannotStoreIsRefusedByName() {
+    struct Case {
+      const char* typed;  // UTF-8, one key event
+      const char* shown;  // the box's text afterwards; nullptr: refused
+      const char* named;  // the character as the message names it
+    };
+    const Case cases[] = {
+        {"\u03a9", nullptr, "\u03a9 (U+03A9)"},            // Greek capital omega: not in Windows-1252
+        {"\u0416", nullptr, "\u0416 (U+0416)"},            // Cyrillic
+        {"\u20ac", nullptr, "\u20ac (U+20AC)"},            // the euro: Windows-1252 has it, code page 437 not
+        {"\U0001F600", nullptr, "\U0001F600 (U+1F600)"},  // an emoji
+        {"\u00a7", "\u00a7", nullptr},                     // the section sign is kept
+        {"\u00b6", "\u00b6", nullptr},                     // and the paragraph sign
+        {"\u00e9", "\u00e9", nullptr},
+    };
     TTzEdit* name = Bind("name");
     QVERIFY(f_->Show());
+    for (const Case& c : cases) {
+      const QString typed = QString::fromUtf8(c.typed);
+      f_->ui.messages.clear();
+      f_->table.Cancel();
+      Enter(name);
+      SelectAll(name);
+      const QString before = name->text();
+      QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, typed);
+      QApplication::sendEvent(name, &press);
+      if (c.shown != nullptr) {
+        QCOMPARE(name->text(), QString::fromUtf8(c.shown));
+        QVERIFY(f_->ui.messages.isEmpty());
+        Leave();
+        f_->table.Post();  // the table takes it
+        continue;
+      }
+      QCOMPARE(name->text(), before);
+      QCOMPARE(f_->ui.messages.size(), 1);
+      QVERIFY2(f_->ui.messages[0].contains("cannot store the character " + QString::fromUtf8(c.named)),
+               qPrintable(f_->ui.messages[0]));
+      QCOMPARE(f_->table.State(), TDataSetState::dsBrowse);  // nothing was changed
+      Leave();
+    }
+    // Typed among storable characters, only the unstorable one is refused;
+    // a paste holding one is refused whole.
+    f_->ui.messages.clear();
     Enter(name);
-    ControlsFixture::Type(name, QString::fromUtf8("\u03a9"));  // Greek capital omega
-    QCOMPARE(f_->table.State(), TDataSetState::dsBrowse);
-    QCOMPARE(name->text(), QString("Old"));
     SelectAll(name);
     ControlsFixture::Type(name, QString::fromUtf8("Caf\u00e9 \u20ac\u0416"));
-    QCOMPARE(name->text(), QString::fromUtf8("Caf\u00e9 \u20ac"));
+    QCOMPARE(name->text(), QString::fromUtf8("Caf\u00e9 "));
+    QCOMPARE(f_->ui.messages.size(), 2);
     Leave();
-    QCOMPARE(f_->Stored("name"), std::string("Caf\xE9 \x80"));
-    // A paste with such a character is refused whole.
+    QCOMPARE(f_->Stored("name"), std::string("Caf\xE9"));
     Enter(name);
     SelectAll(name);
-    QApplication::clipboard()->setText(QString::fromUtf8("x\u0416y"));
+    QApplication::clipboard()->setText(QString::fromUtf8("x\u20acy"));
     QTest::keyClick(name, Qt::Key_V, Qt::ControlModifier);
-    QCOMPARE(name->text(), QString::fromUtf8("Caf\u00e9 \u20ac"));
+    QCOMPARE(name->text(), QString::fromUtf8("Caf\u00e9"));
+    QCOMPARE(f_->ui.messages.size(), 3);
   }
 
   void TheCharacterFieldWidthLimitsTyping() {

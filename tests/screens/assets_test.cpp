@@ -90,7 +90,7 @@ class AssetsTest : public QObject, public mw::testing::ScheduleFixture {
       QCOMPARE(p->BoxText("location"), QString("Safe"));
       p->NextClick();
       QCOMPARE(p->BoxText("location"), QString("Wallet"));
-      QCOMPARE(p->BoxText("amt"), QString("12.5"));
+      QCOMPARE(p->BoxText("amt"), QString("12.50"));
       UI().confirm_answers = {false};
       p->DeleteClick();
       QCOMPARE(p->BoxText("location"), QString("Wallet"));

@@ -59,7 +59,7 @@ class ExpensesTest : public QObject {
     Expenses([](TF_Expenses* s) {
       QCOMPARE(s->ListBox1()->currentRow(), 0);
       QCOMPARE(GridRows(s).size(), 5);
-      QCOMPARE(GridRows(s).front(), QString("Rent|0"));
+      QCOMPARE(GridRows(s).front(), QString("Rent|0.00"));
     });
     const std::vector<Record> items = Items("Smith");
     QCOMPARE(items.size(), size_t(106));
@@ -110,7 +110,7 @@ class ExpensesTest : public QObject {
       SetCell(s, 3, 0, "Nanny");
       SetCell(s, 3, 1, "250.5");
       GoToRow(s, 0);
-      QCOMPARE(GridRows(s).last(), QString("Nanny|250.5"));
+      QCOMPARE(GridRows(s).last(), QString("Nanny|250.50"));
       // A line left without a description is never stored.
       QTest::keyClick(s->DBGrid1(), Qt::Key_Insert);
       SetCell(s, 4, 1, "99");
@@ -138,7 +138,7 @@ class ExpensesTest : public QObject {
       GoToRow(s, 3);
     });
     Expenses([](TF_Expenses* s) {
-      QCOMPARE(GridRows(s).mid(0, 2), (QStringList{"Rent|0", "Mortgage and amortization|1200"}));
+      QCOMPARE(GridRows(s).mid(0, 2), (QStringList{"Rent|0.00", "Mortgage and amortization|1,200.00"}));
       SetCell(s, 0, 0, "  ");  // cleared to blanks at close
     });
     QCOMPARE(Items("Smith").front().at("expense"), std::string("Rent"));
@@ -152,7 +152,7 @@ class ExpensesTest : public QObject {
       SetCell(s, 0, 1, "1500");
       QTest::keyClick(grid, Qt::Key_Down);  // stores the row and moves on
       QCOMPARE(grid->currentIndex(), grid->model()->index(1, 1));
-      QCOMPARE(GridRows(s).front(), QString("Rent|1500"));
+      QCOMPARE(GridRows(s).front(), QString("Rent|1,500.00"));
     });
   }
 
@@ -161,7 +161,7 @@ class ExpensesTest : public QObject {
     Expenses([](TF_Expenses* s) { SetCell(s, 0, 1, "1500"); });
     f_.CreateMatter("smith");
     Expenses([](TF_Expenses* s) {
-      QCOMPARE(GridRows(s).front(), QString("Rent|0"));
+      QCOMPARE(GridRows(s).front(), QString("Rent|0.00"));
       // "Other" closes several categories; each view shows its own one.
       for (int category : {2, 3, 4}) {
         Pick(s, category);
@@ -171,7 +171,7 @@ class ExpensesTest : public QObject {
       QVERIFY(GridRows(s).isEmpty());
       Pick(s, 9);
       QCOMPARE(GridRows(s).size(), 7);
-      QVERIFY(GridRows(s).contains("Repairs|0"));
+      QVERIFY(GridRows(s).contains("Repairs|0.00"));
     });
     QCOMPARE(Items("Smith").size(), size_t(106));
     QCOMPARE(Items("smith").size(), size_t(106));

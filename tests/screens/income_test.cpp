@@ -59,7 +59,7 @@ class IncomeTest : public QObject {
     });
     Income([](TF_Income* s) {
       QCOMPARE(s->T_Income().State(), mw::dataset::TDataSetState::dsEdit);
-      QCOMPARE(Box(s, "bonus")->text(), QString("5000"));
+      QCOMPARE(Box(s, "bonus")->text(), QString("5,000.00"));
       Choice(s, "incomechg")->ChooseItem(1);
       Choice(s, "awardstax")->ChooseItem(1);
     });
@@ -85,7 +85,7 @@ class IncomeTest : public QObject {
     f_.Start("Smith");
     f_.Main().General()->UpdateGeneral();
     StoreIncome("smith", "salary", "100");
-    Income([](TF_Income* s) { QCOMPARE(Box(s, "salary")->text(), QString("0")); });
+    Income([](TF_Income* s) { QCOMPARE(Box(s, "salary")->text(), QString("0.00")); });
     QCOMPARE(f_.Records("income").size(), size_t(2));
     QCOMPARE(IncomeOf("smith").at(0).at("salary"), std::string("100"));
   }
@@ -103,6 +103,8 @@ class IncomeTest : public QObject {
     QTest::newRow("twice: No") << wages << 2 << QList<int>{1} << 1 << "778.00";
     QTest::newRow("twice: Yes") << wages << 2 << QList<int>{0} << 1 << "556.00";
     QTest::newRow("three times: Yes, Yes") << wages << 3 << QList<int>{0, 0} << 2 << "334.00";
+    QTest::newRow("an empty box is no amount")
+        << QStringList{"1000", "", "50", "10", "62", "15"} << 1 << QList<int>{} << 0 << "878.00";
     QTest::newRow("fractions") << QStringList{"1234.56", "0.01", "0", "0", "0.5", "0"} << 1 << QList<int>{} << 0
                                << "1234.05";
   }
@@ -161,7 +163,7 @@ class IncomeTest : public QObject {
   void calcRefusesABoxThatIsNotANumber_data() {
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("text");
-    QTest::newRow("empty salary") << "salary" << "";
+    QTest::newRow("a second point in the salary") << "salary" << "5.0.0";
     QTest::newRow("letters in local tax") << "localtax" << "1O";
   }
   void calcRefusesABoxThatIsNotANumber() {

@@ -73,7 +73,7 @@ class NotKeptTest : public QObject, public mw::testing::ScheduleFixture {
         }
         QCOMPARE(Asked(), QStringList{Question(c.warning)});
         QCOMPARE(p->Table().State(), TDataSetState::dsInsert);  // still in hand, as typed
-        QCOMPARE(p->BoxText(c.field).trimmed(), QString(c.text));
+        QCOMPARE(p->Table().FieldByName(c.field)->AsString(), std::string(c.text));
         UI().choice_answers = {kDiscard};
         p->PriorClick();
         QVERIFY(p->Table().State() != TDataSetState::dsInsert);
