@@ -97,16 +97,16 @@ struct GeneralSnapshots {
     std::string bytes;
   };
   std::vector<std::vector<Record>> states;
-  class Recording : public ForwardingFile {
+  class Recording : public platform::FileWrapper {
    public:
-    Recording(std::unique_ptr<platform::File> f, GeneralSnapshots* owner) : ForwardingFile(std::move(f)), owner_(owner) {}
+    Recording(std::unique_ptr<platform::File> f, GeneralSnapshots* owner) : platform::FileWrapper(std::move(f)), owner_(owner) {}
     int WriteAt(uint64_t off, const void* buf, size_t n) override {
-      const int rc = ForwardingFile::WriteAt(off, buf, n);
+      const int rc = platform::FileWrapper::WriteAt(off, buf, n);
       uint64_t size = 0;
-      ForwardingFile::Size(&size);
+      platform::FileWrapper::Size(&size);
       std::string all(size, '\0');
       size_t got = 0;
-      ForwardingFile::ReadAt(0, all.data(), all.size(), &got);
+      platform::FileWrapper::ReadAt(0, all.data(), all.size(), &got);
       const size_t header = static_cast<uint8_t>(all[8]) | static_cast<uint8_t>(all[9]) << 8;
       const size_t length = static_cast<uint8_t>(all[10]) | static_cast<uint8_t>(all[11]) << 8;
       std::vector<Record> records;
@@ -365,12 +365,12 @@ TEST_F(MatterLayerTest, StatementTablesMakeNoTableAndNameTheMissingOne) {
 // adds the matter's record: the table's append byte is granted once (to
 // open the index) and refused from then on.
 struct AppendRefused {
-  class Refusing : public ForwardingFile {
+  class Refusing : public platform::FileWrapper {
    public:
-    using ForwardingFile::ForwardingFile;
+    using platform::FileWrapper::FileWrapper;
     int LockRange(uint64_t off, uint64_t len) override {
       if (off == dbf::kAppendLockOffset && granted_++ > 0) return platform::kLockViolation;
-      return ForwardingFile::LockRange(off, len);
+      return platform::FileWrapper::LockRange(off, len);
     }
 
    private:
