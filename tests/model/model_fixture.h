@@ -10,6 +10,7 @@
 #include "model/catalogue.h"
 #include "model/datapath.h"
 #include "platform/env.h"
+#include "support/every_table.h"
 
 namespace mw::testing {
 
@@ -45,16 +46,7 @@ class ModelTest : public EngineTest {
     model::SetDataPath("");
     EngineTest::TearDown();
   }
-  // Every table of the statement, empty, as the screens leave a data
-  // directory once each has been opened.
-  static void CreateEveryTable() {
-    for (const model::TableDef& def : model::Catalogue()) {
-      dataset::TTzDbf ds("Create");
-      model::Configure(ds, def, model::DataPath());
-      ds.Open();
-      ds.Close();
-    }
-  }
+  static void CreateEveryTable() { mw::testing::CreateEveryTable(); }
 };
 
 }  // namespace mw::testing

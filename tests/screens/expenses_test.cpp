@@ -217,8 +217,8 @@ class ExpensesTest : public QObject {
         type("40");
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
       }
-      QCOMPARE(GridRows(s).mid(4), (QStringList{"Cooperative apartment maintenance|0", "Storage unit|40",
-                                                "Parking|40"}));
+      QCOMPARE(GridRows(s).mid(4), (QStringList{"Cooperative apartment maintenance|0.00", "Storage unit|40.00",
+                                                "Parking|40.00"}));
       // Past the last cell, Tab leaves the grid.
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
       QVERIFY(!grid->hasFocus());

@@ -12,6 +12,7 @@
 #include "schedules/tf_assets.h"
 #include "schedules/tf_family.h"
 #include "screens/screen_fixture.h"
+#include "support/every_table.h"
 
 using mw::app::TF_Review;
 using mw::schedules::TF_Assets;
@@ -181,6 +182,7 @@ class ReviewTest : public QObject {
 
   void printingWithItemsToFixAsksBeforeADraft() {
     f_.Start("Doe");
+    mw::testing::CreateEveryTable();
     f_.UI().confirm_answers = {false};
     f_.UI().log.clear();
     f_.Main().Print1Click();

@@ -14,6 +14,7 @@
 #include "platform/env.h"
 #include "platform/inifile.h"
 #include "platform/temp_dir.h"
+#include "support/every_table.h"
 
 namespace mw::testing {
 namespace {
@@ -52,6 +53,7 @@ class MarrowickReviewTest : public EngineTest {
     ini_ = dir_.File("qmk.ini");
     platform::WriteProfileString(ini_, "Database", "Path", data_);
     model::SetDataPath(data_);
+    mw::testing::CreateEveryTable();
   }
   void TearDown() override {
     model::SetDataPath("");
