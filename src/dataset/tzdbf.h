@@ -138,7 +138,9 @@ class TTzDbf {
   void GotoBookmark(uint32_t bookmark) { SetRecNo(bookmark); }
   void Refresh();
   uint32_t RecordCount();
-  uint32_t GetFilteredCount();
+  // Records the filter lets through; *position (when given) is the current
+  // record's place among them, 1 for the first, 0 when it is not among them.
+  uint32_t GetFilteredCount(uint32_t* position = nullptr);
 
   // --- filter and search ---
   using FilterCallback = std::function<bool(TTzDbf&)>;

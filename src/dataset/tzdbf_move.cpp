@@ -138,11 +138,15 @@ uint32_t TTzDbf::RecordCount() {
   return dbf::RecCount();
 }
 
-uint32_t TTzDbf::GetFilteredCount() {
+uint32_t TTzDbf::GetFilteredCount(uint32_t* position) {
   CheckActive("GetFilteredCount");
   const dbf::Table* t = dbf::TableIn(area_);
   uint32_t count = 0;
-  for (dbf::GoTop(); !t->eof; dbf::SKIP(1)) ++count;
+  if (position != nullptr) *position = 0;
+  for (dbf::GoTop(); !t->eof; dbf::SKIP(1)) {
+    ++count;
+    if (position != nullptr && !empty_ && dbf::RecNo() == recno_) *position = count;
+  }
   if (!empty_) GoEngine(recno_);
   return count;
 }

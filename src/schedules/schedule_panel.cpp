@@ -270,9 +270,15 @@ void TSchedulePanel::RefreshCount() {
     return;
   }
   uint32_t stored = 0;
-  if (!controls::Guarded([this, &stored] { stored = table_->GetFilteredCount(); })) return;
+  uint32_t shown = 0;
+  if (!controls::Guarded([this, &stored, &shown] { stored = table_->GetFilteredCount(&shown); })) return;
+  // Which record is shown, not only how many there are.
   QString text = stored == 1 ? QStringLiteral("1 record") : QStringLiteral("%1 records").arg(stored);
-  if (table_->State() == dataset::TDataSetState::dsInsert) text += QStringLiteral(", new record");
+  if (table_->State() == dataset::TDataSetState::dsInsert) {
+    text += QStringLiteral(", new record");
+  } else if (shown > 0) {
+    text = QStringLiteral("Record %1 of %2").arg(shown).arg(stored);
+  }
   count_->setText(text);
 }
 

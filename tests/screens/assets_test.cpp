@@ -33,6 +33,11 @@ class AssetsTest : public QObject, public mw::testing::ScheduleFixture {
   using Step = std::function<void(TF_Assets*)>;
   void Assets(Step step = [](TF_Assets*) {}) { Run<TF_Assets>(&mw::app::TF_Main::Assets1Click, step); }
   static TSchedulePanel* Panel(TF_Assets* s, const char* component) { return s->Schedule(component); }
+  // The panel's record line, once its deferred refresh has run.
+  static QString CountText(TSchedulePanel* p) {
+    QCoreApplication::processEvents();
+    return p->findChild<QLabel*>("RecordCount")->text();
+  }
 
  private slots:
   void init() { Init(); }
@@ -83,14 +88,17 @@ class AssetsTest : public QObject, public mw::testing::ScheduleFixture {
       TSchedulePanel* p = Panel(s, "t_cash");
       Type(p->Box("location"), "Safe");
       p->InsertClick();
+      QCOMPARE(CountText(p), QString("1 record, new record"));
       QCOMPARE(p->BoxText("location"), QString());
       Type(p->Box("location"), "Wallet");
       Type(p->Box("amt"), "12.5");
       p->PriorClick();
       QCOMPARE(p->BoxText("location"), QString("Safe"));
+      QCOMPARE(CountText(p), QString("Record 1 of 2"));
       p->NextClick();
       QCOMPARE(p->BoxText("location"), QString("Wallet"));
       QCOMPARE(p->BoxText("amt"), QString("12.50"));
+      QCOMPARE(CountText(p), QString("Record 2 of 2"));
       UI().confirm_answers = {false};
       p->DeleteClick();
       QCOMPARE(p->BoxText("location"), QString("Wallet"));
