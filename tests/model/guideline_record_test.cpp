@@ -8,6 +8,7 @@
 
 #include "dataset/tzdbf.h"
 #include "dbf/engine_fixture.h"
+#include "model/model_fixture.h"
 #include "model/datapath.h"
 #include "model/matter_session.h"
 #include "model/positioning.h"
@@ -20,16 +21,8 @@ using model::guidelines::Inputs;
 using model::guidelines::Party;
 using model::guidelines::Residence;
 
-class GuidelineRecordTest : public EngineTest {
+class GuidelineRecordTest : public ModelTest {
  protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    model::SetDataPath(dir_.path() + "/");
-  }
-  void TearDown() override {
-    model::SetDataPath("");
-    EngineTest::TearDown();
-  }
 
   void Set(TTzDbf& ds, std::initializer_list<std::pair<const char*, const char*>> values) {
     for (const auto& [field, text] : values) ds.FieldByName(field)->SetAsString(text);

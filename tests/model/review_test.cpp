@@ -11,6 +11,7 @@
 #include "dataset/tzdbf.h"
 #include "dbf/engine.h"
 #include "dbf/engine_fixture.h"
+#include "model/model_fixture.h"
 #include "dbf/table.h"
 #include "model/catalogue.h"
 #include "model/catalogue_schedules.h"
@@ -320,16 +321,8 @@ TEST_F(ReviewTest, OnlyTextFieldsWideEnoughTakeAMark) {
 
 // --- on real tables -------------------------------------------------------------
 
-class ReviewTablesTest : public EngineTest {
+class ReviewTablesTest : public ModelTest {
  protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    model::SetDataPath(dir_.path() + "/");
-  }
-  void TearDown() override {
-    model::SetDataPath("");
-    EngineTest::TearDown();
-  }
   // Blanks one numeric field of the matter's income record in the file, as
   // a record written by another program can hold it.
   void BlankIncomeNumber(const std::string& field) {
