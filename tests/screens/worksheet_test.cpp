@@ -4,6 +4,8 @@
 // every page.  The worksheets here are made up so that the text before the
 // steps pushes their rows over every point of a page's foot in turn; the
 // PDF is read back as printed, page by page.
+#include <QPageRanges>
+#include <QPrinter>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -72,6 +74,15 @@ class WorksheetTest : public QObject {
     return pages;
   }
 
+  static Worksheet Sheet(int notes, bool warning) {
+    Worksheet sheet;
+    sheet.matter = "Row v. Page";
+    sheet.inputs.date = 20250601;
+    sheet.ok = true;
+    sheet.result = Steps(notes, warning);
+    return sheet;
+  }
+
   static QStringList PagesWith(const QStringList& pages, const QString& text) {
     QStringList on;
     for (int i = 0; i < pages.size(); ++i) {
@@ -84,25 +95,31 @@ class WorksheetTest : public QObject {
   void rowsAndHeadingsStayOnOnePage_data() {
     QTest::addColumn<int>("notes");
     QTest::addColumn<bool>("warning");
+    QTest::addColumn<bool>("printer");  // through the printer (as from the print dialog), else the PDF writer
     // One more paragraph before the steps moves every row down by about a
     // line: together these put a row across each page's foot.
     for (int notes = 0; notes <= 24; ++notes) {
-      QTest::addRow("%d paragraphs before", notes) << notes << false;
+      QTest::addRow("%d paragraphs before", notes) << notes << false << false;
     }
-    for (int notes : {0, 5, 11}) QTest::addRow("warning and %d paragraphs", notes) << notes << true;
+    for (int notes : {0, 5, 11}) QTest::addRow("warning and %d paragraphs", notes) << notes << true << false;
+    for (int notes : {0, 9, 22}) QTest::addRow("printer, %d paragraphs", notes) << notes << false << true;
   }
 
   void rowsAndHeadingsStayOnOnePage() {
     QFETCH(int, notes);
     QFETCH(bool, warning);
-    Worksheet sheet;
-    sheet.matter = "Row v. Page";
-    sheet.inputs.date = 20250601;
-    sheet.ok = true;
-    sheet.result = Steps(notes, warning);
-    const QString pdf = dir_.filePath(QString("sheet-%1-%2.pdf").arg(notes).arg(warning));
-    QString error;
-    QVERIFY2(mw::guidelines_ui::WriteWorksheetPdf(sheet, pdf, &error), qPrintable(error));
+    QFETCH(bool, printer);
+    const Worksheet sheet = Sheet(notes, warning);
+    const QString pdf = dir_.filePath(QString("sheet-%1-%2-%3.pdf").arg(notes).arg(warning).arg(printer));
+    if (printer) {
+      QPrinter device(QPrinter::HighResolution);
+      device.setOutputFormat(QPrinter::PdfFormat);
+      device.setOutputFileName(pdf);
+      mw::guidelines_ui::PrintWorksheet(sheet, &device);
+    } else {
+      QString error;
+      QVERIFY2(mw::guidelines_ui::WriteWorksheetPdf(sheet, pdf, &error), qPrintable(error));
+    }
     const QStringList pages = Pages(pdf);
     QVERIFY(pages.size() >= 2);
     for (int i = 0; i < pages.size(); ++i) {
@@ -123,6 +140,24 @@ class WorksheetTest : public QObject {
       }
     }
     QVERIFY(pages.last().contains("check them against the statute's current text."));
+  }
+
+  // Pages chosen in the print dialog come out alone, with their own numbers.
+  void printsTheChosenPagesOnly() {
+    const Worksheet sheet = Sheet(0, false);
+    const QString all = dir_.filePath("all.pdf"), some = dir_.filePath("some.pdf");
+    QString error;
+    QVERIFY2(mw::guidelines_ui::WriteWorksheetPdf(sheet, all, &error), qPrintable(error));
+    const QStringList pages = Pages(all);
+    QVERIFY(pages.size() >= 3);
+    QPrinter device(QPrinter::HighResolution);
+    device.setOutputFormat(QPrinter::PdfFormat);
+    device.setOutputFileName(some);
+    QPageRanges ranges;
+    ranges.addRange(2, 3);
+    device.setPageRanges(ranges);
+    mw::guidelines_ui::PrintWorksheet(sheet, &device);
+    QCOMPARE(Pages(some), pages.mid(1, 2));
   }
 };
 
