@@ -171,12 +171,11 @@ std::vector<Part> WorksheetParts(const Worksheet& sheet) {
 using Break = std::pair<int, int>;
 
 // One <table> as written: which table and which of its rows it starts with
-// (a table runs on in another after each break), how many rows it holds and
-// whether its heading stands right before it.
+// (a table runs on in another after each break), and whether its heading
+// stands right before it.
 struct Piece {
   int table;
   int first_row;
-  int rows;
   bool heading;
 };
 
@@ -204,15 +203,11 @@ QString Assemble(const std::vector<Part>& parts, const std::set<Break>& breaks, 
       if (row == 0 || breaks.count({table, row})) {
         if (row > 0) html += "</table>";
         html += Tag("table", part.table, part.table_style);
-        if (pieces) {
-          if (!pieces->empty() && pieces->back().table == table) pieces->back().rows = row - pieces->back().first_row;
-          pieces->push_back(Piece{table, row, 0, row == 0 && !part.heading.isEmpty()});
-        }
+        if (pieces) pieces->push_back(Piece{table, row, row == 0 && !part.heading.isEmpty()});
       }
       html += part.rows[row];
     }
     html += "</table>";
-    if (pieces) pieces->back().rows = part.rows.size() - pieces->back().first_row;
     ++table;
   }
   return html + "</body></html>";
@@ -288,7 +283,7 @@ std::optional<Break> FirstFault(const QTextDocument& doc, const std::vector<Piec
   for (size_t i = 0; i < pieces.size(); ++i) {
     const Piece& piece = pieces[i];
     int top = 0;
-    for (int row = 0; row < piece.rows; ++row) {
+    for (int row = 0; row < found[i].table->rows(); ++row) {
       const auto [first, last] = RowPages(doc, found[i].table, row);
       const Break here{piece.table, piece.first_row + row};
       if (row == 0) {
