@@ -64,6 +64,24 @@ class KeyedViewTest : public EngineTest {
     EXPECT_EQ(View(*keyed), expected) << "matter [" << matter << "]";
   }
 
+  // The table with 60000 records of 83 bytes (over four megabytes, so that
+  // its list is read in two halves side by side): Smith's at the record
+  // numbers given, Jones's elsewhere, each record's number as its expense.
+  void MakeLargeTable(const std::set<uint32_t>& smith) {
+    Make("W")->Open();  // the table, empty
+    constexpr uint32_t kRecords = 60000;
+    // Written as another program would append them: the count follows the file size.
+    std::string bytes;
+    for (uint32_t n = 1; n <= kRecords; ++n) {
+      char line[84];
+      std::snprintf(line, sizeof line, " %-50s%-20u%12s", smith.count(n) != 0 ? "Smith" : "Jones", n, "1.00");
+      bytes.append(line, 83);
+    }
+    std::string file = ReadBytes(Path("items.dbf"));
+    file.pop_back();  // the end-of-file mark
+    WriteBytes(Path("items.dbf"), file + bytes);
+  }
+
   // Writes raw bytes into the matter field of record n (another program).
   void PokeMatter(uint32_t n, const std::string& bytes) {
     std::string file = ReadBytes(Path("items.dbf"));
@@ -116,25 +134,42 @@ TEST_F(KeyedViewTest, ShowsWhatThePlainFilterShows) {
 // A large table's list is read in two halves side by side: the records on
 // either side of the middle and at both ends must all be in it, in order.
 TEST_F(KeyedViewTest, ALargeTableShowsWhatThePlainFilterShows) {
-  Make("W")->Open();  // the table, empty
-  constexpr uint32_t kRecords = 60000;  // 83 bytes each: over four megabytes
   const std::set<uint32_t> smith = {1, 2, 29999, 30000, 30001, 30002, 45000, 59999, 60000};
-  {
-    // Written as another program would append them: the count follows the file size.
-    std::string bytes;
-    for (uint32_t n = 1; n <= kRecords; ++n) {
-      char line[84];
-      std::snprintf(line, sizeof line, " %-50s%-20u%12s", smith.count(n) != 0 ? "Smith" : "Jones", n, "1.00");
-      bytes.append(line, 83);
-    }
-    std::string file = ReadBytes(Path("items.dbf"));
-    file.pop_back();  // the end-of-file mark
-    WriteBytes(Path("items.dbf"), file + bytes);
-  }
+  MakeLargeTable(smith);
   std::string forward, backward;
   for (const uint32_t n : smith) forward += std::to_string(n) + ";";
   for (auto it = smith.rbegin(); it != smith.rend(); ++it) backward += std::to_string(*it) + ";";
   ExpectSameView("Smith", forward + "|" + backward + "|" + std::to_string(smith.size()));
+}
+
+// The large table's list read afresh, in two halves on two threads, while
+// another process appends the matter's records: each count holds at least
+// what the one before did, and once the appends are over the keyed view
+// shows what the plain filter shows.
+TEST_F(KeyedViewTest, ALargeTableReadWhileAnotherProcessAppendsShowsWhatThePlainFilterShows) {
+  const std::set<uint32_t> smith = {1, 29999, 30000, 30001, 60000};
+  MakeLargeTable(smith);
+  auto keyed = Make("Keyed");
+  keyed->Open();
+  Filter(*keyed, "Smith", true);
+  AppendingProcess other(Path("items.dbf"), "Smith");
+  ASSERT_TRUE(other.started());
+  uint32_t last = static_cast<uint32_t>(smith.size());
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE(round);
+    dataset::KeyedRecords::ForgetAll();  // the whole table read again
+    const uint32_t count = keyed->GetFilteredCount();
+    EXPECT_GE(count, last);
+    last = count;
+  }
+  ASSERT_EQ(other.Stop(), 0);
+  auto plain = Make("Plain");
+  plain->Open();
+  Filter(*plain, "Smith", false);
+  const std::string expected = View(*plain);
+  EXPECT_GT(plain->GetFilteredCount(), smith.size()) << "nothing was appended";
+  dataset::KeyedRecords::ForgetAll();
+  EXPECT_EQ(View(*keyed), expected);
 }
 
 TEST_F(KeyedViewTest, SeesWhatAnotherWorkstationWrites) {

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <functional>
 #include <memory>
 #include <string>
@@ -40,6 +42,81 @@ inline int InChild(const std::function<int()>& body) {
   ::waitpid(pid, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+
+// Another process appending records to a shared table, the first field
+// holding `text`, from construction until Stop(): another workstation at
+// work while this one reads.  It opens the table in a work area of its own.
+class AppendingProcess {
+ public:
+  AppendingProcess(const std::string& file, const std::string& text) {
+    int started[2];
+    int stop[2];
+    if (::pipe(started) != 0) return;
+    if (::pipe(stop) != 0) {
+      ::close(started[0]);
+      ::close(started[1]);
+      return;
+    }
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(started[0]);
+      ::close(stop[1]);
+      ::_exit(Append(file, text, started[1], stop[0]));
+    }
+    ::close(started[1]);
+    ::close(stop[0]);
+    stop_ = stop[1];
+    char c = 0;
+    started_ = pid_ > 0 && ::read(started[0], &c, 1) == 1;
+    ::close(started[0]);
+  }
+  ~AppendingProcess() { Stop(); }
+  AppendingProcess(const AppendingProcess&) = delete;
+  AppendingProcess& operator=(const AppendingProcess&) = delete;
+
+  // Whether it opened the table and began appending.
+  bool started() const { return started_; }
+  // Ends the appends: the child's exit code, 0 when every append went in.
+  int Stop() {
+    if (stop_ >= 0) ::close(stop_);
+    stop_ = -1;
+    if (pid_ <= 0) return -1;
+    int status = 0;
+    const pid_t pid = pid_;
+    pid_ = -1;
+    if (::waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+ private:
+  // In the child: appends until the stop pipe closes.
+  static int Append(const std::string& file, const std::string& text, int started, int stop) {
+    try {
+      dbf::SetRaiseErrors(false);
+      dbf::SetReportErrors(false);
+      dbf::Select(20);
+      if (!dbf::USE(file + " ALIAS APPENDER")) return 10;
+      if (::write(started, "s", 1) != 1) return 11;
+      ::fcntl(stop, F_SETFL, O_NONBLOCK);
+      char c = 0;
+      while (::read(stop, &c, 1) < 0 && errno == EAGAIN) {
+        if (!dbf::ALock()) continue;  // held by another for a moment: try again
+        dbf::ClearRecord();
+        dbf::SetFieldText(dbf::CurrentTable()->fields[0], dbf::FieldBuffer(), text);
+        const bool appended = dbf::APPEND();
+        dbf::Unlock();
+        if (!appended) return 12;
+      }
+      return 0;
+    } catch (...) {
+      return 98;
+    }
+  }
+
+  pid_t pid_ = -1;
+  int stop_ = -1;
+  bool started_ = false;
+};
 
 class EngineTest : public ::testing::Test {
  protected:

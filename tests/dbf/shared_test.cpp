@@ -308,6 +308,53 @@ TEST_F(SharedTest, CountAgreesWithTheWalkAndSeesLaterAppends) {
   }
 }
 
+// A count of a large table, read on a helper thread, while another process
+// keeps appending: each count holds at least what was there before, never
+// goes back, and once the appends are over equals the walk.  The appended
+// records are not "w", so the filtered count must not move at all.
+TEST_F(SharedTest, ACountWhileAnotherProcessAppendsCountsWholeRecordsOnly) {
+  constexpr uint32_t kRecords = 420000;  // 11 bytes each: over four megabytes
+  const std::string file = Path("g.dbf");
+  ASSERT_TRUE(dbf::CreateDbf(file, {{"name", 'C', 10, 0}}));
+  uint32_t wanted = 0;
+  {
+    std::ofstream out(file, std::ios::binary | std::ios::in | std::ios::ate);
+    std::string bytes;
+    for (uint32_t n = 1; n <= kRecords; ++n) {
+      const bool w = n % 997 == 0 || n == 1 || n == kRecords;
+      wanted += w ? 1 : 0;
+      bytes += ' ';
+      bytes += w ? "w         " : "o         ";
+    }
+    out.seekp(-1, std::ios::end);  // over the end-of-file mark
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+  ASSERT_TRUE(dbf::Select(1));
+  ASSERT_TRUE(dbf::USE(file + " ALIAS A"));
+  AppendingProcess other(file, "o");
+  ASSERT_TRUE(other.started());
+  const auto wanted_only = [](void*, int area) { return dbf::FieldBuffer(area)[2] == 'w'; };
+  uint32_t last = kRecords;
+  for (int round = 0; round < 6; ++round) {
+    SCOPED_TRACE(round);
+    dbf::Set_Filter_ToCB(nullptr, nullptr);
+    const uint32_t all = dbf::CountVisible();
+    EXPECT_GE(all, last);
+    last = all;
+    dbf::Set_Filter_ToCB(wanted_only, nullptr);
+    EXPECT_EQ(dbf::CountVisible(), wanted);
+  }
+  ASSERT_EQ(other.Stop(), 0);
+  dbf::Set_Filter_ToCB(nullptr, nullptr);
+  uint32_t walked = 0;
+  for (dbf::GoTop(); !dbf::dEOF(); dbf::SKIP(1)) ++walked;
+  EXPECT_GT(walked, kRecords) << "nothing was appended";
+  EXPECT_GE(walked, last);
+  EXPECT_EQ(dbf::CountVisible(), walked);
+  dbf::Set_Filter_ToCB(wanted_only, nullptr);
+  EXPECT_EQ(dbf::CountVisible(), wanted);
+}
+
 TEST_F(SharedTest, ExclusiveOpenKeepsOtherProcessesOut) {
   ASSERT_TRUE(dbf::USE(Path("s.dbf") + " EXCLUSIVE"));
   EXPECT_EQ(ChildOpenShared(Path("s.dbf"), [] { return true; }), 11);

@@ -1,0 +1,154 @@
+// Reading a stretch block by block with helper threads reading ahead: the
+// caller gets every block in file order with the file's own bytes, nothing
+// after a block that came back failed or short, and a reader dropped half
+// way stops its helpers.  Large stretches start the helpers, so that a
+// thread sanitizer build watches them.
+#include "platform/block_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+
+namespace mw::platform {
+namespace {
+
+// A file in memory that any thread may read; a read that covers fail_at
+// fails.  Records which threads read it.
+class SharedMemFile : public File {
+ public:
+  SharedMemFile(std::string bytes, uint64_t fail_at) : bytes_(std::move(bytes)), fail_at_(fail_at) {}
+  int ReadAt(uint64_t off, void* buf, size_t n, size_t* got) override {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      readers_.insert(std::this_thread::get_id());
+    }
+    *got = 0;
+    if (fail_at_ >= off && fail_at_ < off + n) return kDiskReadError;
+    if (off >= bytes_.size()) return kOk;
+    *got = std::min<size_t>(n, bytes_.size() - off);
+    std::memcpy(buf, bytes_.data() + off, *got);
+    return kOk;
+  }
+  int WriteAt(uint64_t, const void*, size_t) override { return kDiskWriteError; }
+  int Size(uint64_t* size) override {
+    *size = bytes_.size();
+    return kOk;
+  }
+  int Truncate(uint64_t) override { return kDiskWriteError; }
+  int Flush() override { return kOk; }
+  int LockRange(uint64_t, uint64_t) override { return kOk; }
+  int UnlockRange(uint64_t, uint64_t) override { return kOk; }
+  int ModifiedDate(CalendarDate*) override { return kOk; }
+
+  bool ReadOffThread(std::thread::id caller) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return std::any_of(readers_.begin(), readers_.end(), [&](std::thread::id id) { return id != caller; });
+  }
+
+ private:
+  const std::string bytes_;
+  const uint64_t fail_at_;
+  std::mutex mutex_;
+  std::set<std::thread::id> readers_;
+};
+
+// Bytes that differ from block to block and within each block.
+std::string Pattern(size_t n) {
+  std::string s(n, '\0');
+  for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>((i * 131 + i / 4093) & 0xFF);
+  return s;
+}
+
+constexpr uint64_t kNoFailure = ~uint64_t{0};
+constexpr size_t kMB = 1 << 20;
+constexpr size_t kBlock = 23831 * 11;  // whole records of a table, not a power of two
+
+TEST(BlockReader, HandsOutEveryBlockInOrderUpToAFailedOrShortOne) {
+  const struct {
+    const char* what;
+    size_t file_bytes;
+    uint64_t offset;
+    uint64_t length;
+    size_t block;
+    size_t helpers;
+    uint64_t fail_at;
+    bool helped;  // read ahead on helper threads
+  } cases[] = {
+      {"short stretch: on the caller's thread", 2 * kMB, 1025, kMB + 7, kBlock, 2, kNoFailure, false},
+      {"large stretch, no helpers asked for", 5 * kMB, 1025, 5 * kMB - 1025, kBlock, 0, kNoFailure, false},
+      {"large stretch, one helper", 5 * kMB + 7, 1025, 5 * kMB + 7 - 1025, kBlock, 1, kNoFailure, true},
+      {"large stretch, two helpers", 5 * kMB + 7, 1025, 5 * kMB + 7 - 1025, kBlock, 2, kNoFailure, true},
+      {"large stretch in few blocks: on the caller's thread", 5 * kMB, 0, 5 * kMB, 2 * kMB, 2, kNoFailure, false},
+      {"the file ends inside a block", 5 * kMB + 100, 1025, 6 * kMB, kBlock, 2, kNoFailure, true},
+      {"the file ends on a block's edge", 1025 + 20 * kBlock, 1025, 30 * kBlock, kBlock, 2, kNoFailure, true},
+      {"a read fails half way", 5 * kMB, 1025, 5 * kMB - 1025, kBlock, 2, 3 * kMB, true},
+      {"the last read fails", 5 * kMB, 1025, 5 * kMB - 1025, kBlock, 1, 5 * kMB - 1, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string bytes = Pattern(c.file_bytes);
+    SharedMemFile file(bytes, c.fail_at);
+    size_t handed = 0;
+    {
+      BlockReader reader(file, c.offset, c.length, c.block, c.helpers);
+      for (uint64_t at = 0;; at += c.block, ++handed) {
+        const char* data = nullptr;
+        size_t got = 0;
+        int rc = 0;
+        const bool more = reader.Next(&data, &got, &rc);
+        if (at >= c.length) {
+          EXPECT_FALSE(more) << "past the stretch";
+          break;
+        }
+        ASSERT_TRUE(more) << "block at " << at;
+        const uint64_t from = c.offset + at;
+        const size_t want = static_cast<size_t>(std::min<uint64_t>(c.block, c.length - at));
+        if (c.fail_at >= from && c.fail_at < from + want) {
+          EXPECT_NE(rc, 0) << "block at " << at;
+        } else {
+          ASSERT_EQ(rc, 0) << "block at " << at;
+          const size_t there = from >= bytes.size() ? 0 : std::min<size_t>(want, bytes.size() - from);
+          ASSERT_EQ(got, there) << "block at " << at;
+          ASSERT_EQ(std::memcmp(data, bytes.data() + from, got), 0) << "block at " << at;
+          if (got == want) continue;
+        }
+        // Nothing is handed out after a failed or short block.
+        EXPECT_FALSE(reader.Next(&data, &got, &rc));
+        EXPECT_FALSE(reader.Next(&data, &got, &rc));
+        break;
+      }
+    }
+    EXPECT_GT(handed, 0u);
+    EXPECT_EQ(file.ReadOffThread(std::this_thread::get_id()), c.helped);
+  }
+}
+
+// The caller stops taking blocks while the helpers wait for free slots or
+// are reading: dropping the reader ends them, whatever they were doing.
+TEST(BlockReader, AReaderDroppedHalfWayStopsItsHelpers) {
+  const std::string bytes = Pattern(6 * kMB);
+  SharedMemFile file(bytes, kNoFailure);
+  for (const size_t helpers : {1u, 2u, 3u}) {
+    for (const size_t taken : {0u, 1u, 2u, 5u, 17u}) {
+      SCOPED_TRACE(testing::Message() << helpers << " helpers, " << taken << " blocks taken");
+      BlockReader reader(file, 0, bytes.size(), kBlock, helpers);
+      for (size_t i = 0; i < taken; ++i) {
+        const char* data = nullptr;
+        size_t got = 0;
+        int rc = 0;
+        ASSERT_TRUE(reader.Next(&data, &got, &rc));
+        ASSERT_EQ(got, kBlock);
+        ASSERT_EQ(std::memcmp(data, bytes.data() + i * kBlock, got), 0);
+      }
+    }
+  }
+  EXPECT_TRUE(file.ReadOffThread(std::this_thread::get_id()));
+}
+
+}  // namespace
+}  // namespace mw::platform
