@@ -176,12 +176,14 @@ TEST_F(CrashTest, KilledWritersLeaveWholeRecordsThatCheckAndReindexRepair) {
     SCOPED_TRACE("round " + std::to_string(round));
     std::vector<std::unique_ptr<Child>> writers;
     std::vector<std::string> logs;
+    std::vector<std::string> errs;
     for (int w = 0; w < 3; ++w) {
       const std::string id = std::to_string(round * 10 + w + 1);
       logs.push_back(dir_.File("writer" + id + ".log"));
+      errs.push_back(dir_.File("writer" + id + ".err"));
       writers.push_back(std::make_unique<Child>(
           std::vector<std::string>{BinPath("mw-workload"), "crash-writer", dir_.path(), id, std::to_string(rng())},
-          logs.back(), dir_.File("writer" + id + ".err")));
+          logs.back(), errs.back()));
     }
     // Every writer is at work before any dies: on a busy machine a fixed
     // wait could end before a writer had started, and the round would kill
@@ -193,7 +195,16 @@ TEST_F(CrashTest, KilledWritersLeaveWholeRecordsThatCheckAndReindexRepair) {
       w->Kill();
     }
     for (size_t w = 0; w < writers.size(); ++w) {
-      EXPECT_EQ(writers[w]->Wait(), 128 + 9) << ReadBytes(dir_.File("writer" + std::to_string(round * 10 + static_cast<int>(w) + 1) + ".err"));
+      const int status = writers[w]->Wait();
+      if (status != 128 + 9) {
+        // On a busy machine a writer may be kept from the index's anchor
+        // lock longer than the engine waits (about a second); it then stops
+        // with that error before it is killed.  A refusal, not damage: what
+        // it finished must be there all the same.
+        const std::string err = ReadBytes(errs[w]);
+        EXPECT_TRUE(status < 128 && err.find("Could not lock index for writing anchor node") != std::string::npos)
+            << "status " << status << "\n" << err;
+      }
       for (const Expect& e : ReadLog(logs[w])) finished.push_back(e);
     }
     VerifyTables(finished);
