@@ -135,7 +135,7 @@ TEST(BlockReader, AReaderDroppedHalfWayStopsItsHelpers) {
   SharedMemFile file(bytes, kNoFailure);
   for (const size_t helpers : {1u, 2u, 3u}) {
     for (const size_t taken : {0u, 1u, 2u, 5u, 17u}) {
-      SCOPED_TRACE(testing::Message() << helpers << " helpers, " << taken << " blocks taken");
+      SCOPED_TRACE(::testing::Message() << helpers << " helpers, " << taken << " blocks taken");
       BlockReader reader(file, 0, bytes.size(), kBlock, helpers);
       for (size_t i = 0; i < taken; ++i) {
         const char* data = nullptr;
