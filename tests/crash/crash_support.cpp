@@ -60,6 +60,16 @@ int Child::Wait() {
   return status_;
 }
 
+bool Child::Running() {
+  if (pid_ <= 0) return false;
+  int ws = 0;
+  const pid_t done = ::waitpid(pid_, &ws, WNOHANG);
+  if (done == 0 || (done < 0 && errno == EINTR)) return true;
+  pid_ = -1;
+  status_ = done < 0 ? -1 : WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
+  return false;
+}
+
 TableShape ReadShape(const std::string& path) {
   const std::string bytes = ReadBytes(path);
   TableShape s;

@@ -25,6 +25,8 @@ class Child {
   void Kill();
   // Exit status; 128 + signal when killed.
   int Wait();
+  // Whether it is still running (an ended one is waited for, not left behind).
+  bool Running();
 
  private:
   pid_t pid_ = -1;

@@ -65,10 +65,12 @@ Versioned Decode(char table, const std::map<std::string, std::string>& r) {
 }
 
 // Whether the file came to hold a whole line (a writer's first finished
-// write) before the limit.
-bool FirstLineWithin(const std::string& path, std::chrono::seconds limit) {
+// write) before the limit, or the writer ended first (its exit status
+// tells why).
+bool FirstLineWithin(const std::string& path, Child& writer, std::chrono::seconds limit) {
   const auto end = std::chrono::steady_clock::now() + limit;
   while (ReadBytes(path).find('\n') == std::string::npos) {
+    if (!writer.Running()) return true;
     if (std::chrono::steady_clock::now() > end) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
@@ -188,7 +190,9 @@ TEST_F(CrashTest, KilledWritersLeaveWholeRecordsThatCheckAndReindexRepair) {
     // Every writer is at work before any dies: on a busy machine a fixed
     // wait could end before a writer had started, and the round would kill
     // nothing in the middle of a write.
-    for (const std::string& log : logs) EXPECT_TRUE(FirstLineWithin(log, std::chrono::seconds(60))) << log;
+    for (size_t w = 0; w < writers.size(); ++w) {
+      EXPECT_TRUE(FirstLineWithin(logs[w], *writers[w], std::chrono::seconds(60))) << logs[w];
+    }
     // Each writer dies at its own moment, in the middle of whatever it does.
     for (auto& w : writers) {
       std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(20, 700)(rng)));
