@@ -1,11 +1,15 @@
-// Reading a long stretch of a file block by block, in file order, with the
-// next blocks read on helper threads while the caller works on this one.
+// Reading a long stretch of a file block by block, in file order, with
+// later blocks read on helper threads while the caller works on this one.
 //
-// A scan of a large table spends half its time copying the file's bytes out
-// of the system's cache; the helpers do that copying beside the caller.  The
-// blocks hold the bytes as they were when each was read: a scan that must see
-// a later change reads that part again itself.  A short stretch is read on
-// the caller's thread, one block at a time, as a plain loop would.
+// A scan of a large table spends much of its time copying the file's bytes
+// out of the system's cache; the helpers do that copying beside the caller.
+// Blocks are read by whoever is free: a caller that would otherwise wait for
+// a helper reads a later block itself, so neither thread idles and a slow
+// hand-over between threads costs no more than the caller's own read.  The
+// blocks are handed out in file order and hold the bytes as they were when
+// each was read: a scan that must see a later change reads that part again
+// itself.  A short stretch is read on the caller's thread, one block at a
+// time, as a plain loop would.
 #pragma once
 
 #include <condition_variable>
@@ -46,15 +50,24 @@ class BlockReader {
     bool ready = false;
   };
   void Read(size_t block, Slot* slot);
-  // Reads blocks first, first + step, ... as their slots come free.
-  void Helper(size_t first, size_t step);
+  // Reads the first block nobody has taken, again and again, as slots come
+  // free.
+  void Helper();
+  // Under mutex_: the block to read next, when one may be taken (its slot is
+  // free); false otherwise.
+  bool Claim(size_t* block);
+  // Reads a block taken with Claim and marks it ready (takes mutex_).
+  void ReadClaimed(std::unique_lock<std::mutex>& lock, size_t block);
+  Slot& SlotOf(size_t block) { return slots_[block % slots_.size()]; }
   size_t Blocks() const { return static_cast<size_t>((length_ + block_bytes_ - 1) / block_bytes_); }
 
   File& file_;
   const uint64_t offset_;
   const uint64_t length_;
   const size_t block_bytes_;
-  size_t next_ = 0;  // the block Next hands out next (under mutex_ while helpers run)
+  size_t next_ = 0;     // the block Next hands out next (under mutex_ while helpers run)
+  size_t claimed_ = 0;  // blocks before it are read or being read (under mutex_)
+  int helpers_waiting_ = 0;  // helpers asleep on changed_ (under mutex_)
   bool over_ = false;
   std::vector<Slot> slots_;
   std::vector<std::thread> helpers_;

@@ -1,13 +1,14 @@
 // Reading a stretch block by block with helper threads reading ahead: the
 // caller gets every block in file order with the file's own bytes, nothing
-// after a block that came back failed or short, and a reader dropped half
-// way stops its helpers.  Large stretches start the helpers, so that a
-// thread sanitizer build watches them.
+// after a block that came back failed or short, a reader dropped half way
+// stops its helpers, and a caller does not wait for a slow helper.  Large
+// stretches start the helpers, so that a thread sanitizer build watches them.
 #include "platform/block_reader.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <mutex>
 #include <set>
@@ -23,10 +24,13 @@ class SharedMemFile : public File {
  public:
   SharedMemFile(std::string bytes, uint64_t fail_at) : bytes_(std::move(bytes)), fail_at_(fail_at) {}
   int ReadAt(uint64_t off, void* buf, size_t n, size_t* got) override {
+    const bool helper = std::this_thread::get_id() != caller;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       readers_.insert(std::this_thread::get_id());
+      if (!helper) ++caller_reads_;
     }
+    if (helper && helper_delay_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(helper_delay_ms));
     *got = 0;
     if (fail_at_ >= off && fail_at_ < off + n) return kDiskReadError;
     if (off >= bytes_.size()) return kOk;
@@ -45,6 +49,13 @@ class SharedMemFile : public File {
   int UnlockRange(uint64_t, uint64_t) override { return kOk; }
   int ModifiedDate(CalendarDate*) override { return kOk; }
 
+  int CallerReads() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return caller_reads_;
+  }
+  const std::thread::id caller = std::this_thread::get_id();
+  int helper_delay_ms = 0;  // each read on another thread takes this long
+
   bool ReadOffThread(std::thread::id caller) {
     std::lock_guard<std::mutex> lock(mutex_);
     return std::any_of(readers_.begin(), readers_.end(), [&](std::thread::id id) { return id != caller; });
@@ -55,6 +66,7 @@ class SharedMemFile : public File {
   const uint64_t fail_at_;
   std::mutex mutex_;
   std::set<std::thread::id> readers_;
+  int caller_reads_ = 0;
 };
 
 // Bytes that differ from block to block and within each block.
@@ -124,7 +136,11 @@ TEST(BlockReader, HandsOutEveryBlockInOrderUpToAFailedOrShortOne) {
       }
     }
     EXPECT_GT(handed, 0u);
-    EXPECT_EQ(file.ReadOffThread(std::this_thread::get_id()), c.helped);
+    // A helped stretch may still be read on the caller's thread alone, where
+    // the caller got through it before a helper started.
+    if (!c.helped) {
+      EXPECT_FALSE(file.ReadOffThread(std::this_thread::get_id()));
+    }
   }
 }
 
@@ -132,10 +148,10 @@ TEST(BlockReader, HandsOutEveryBlockInOrderUpToAFailedOrShortOne) {
 // are reading: dropping the reader ends them, whatever they were doing.
 TEST(BlockReader, AReaderDroppedHalfWayStopsItsHelpers) {
   const std::string bytes = Pattern(6 * kMB);
-  SharedMemFile file(bytes, kNoFailure);
   for (const size_t helpers : {1u, 2u, 3u}) {
     for (const size_t taken : {0u, 1u, 2u, 5u, 17u}) {
       SCOPED_TRACE(::testing::Message() << helpers << " helpers, " << taken << " blocks taken");
+      SharedMemFile file(bytes, kNoFailure);
       BlockReader reader(file, 0, bytes.size(), kBlock, helpers);
       for (size_t i = 0; i < taken; ++i) {
         const char* data = nullptr;
@@ -145,9 +161,36 @@ TEST(BlockReader, AReaderDroppedHalfWayStopsItsHelpers) {
         ASSERT_EQ(got, kBlock);
         ASSERT_EQ(std::memcmp(data, bytes.data() + i * kBlock, got), 0);
       }
+      // The helpers are at work (or waiting for slots) when it is dropped.
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (!file.ReadOffThread(std::this_thread::get_id()) && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      EXPECT_TRUE(file.ReadOffThread(std::this_thread::get_id()));
     }
   }
-  EXPECT_TRUE(file.ReadOffThread(std::this_thread::get_id()));
+}
+
+TEST(BlockReader, ACallerDoesNotWaitForASlowHelper) {
+  // Each helper read takes 50 ms; the caller reads what nobody has taken
+  // meanwhile instead of waiting, so it reads most of the 40 blocks, in
+  // order and whole.
+  const std::string bytes = Pattern(10 * kMB);
+  SharedMemFile file(bytes, kNoFailure);
+  file.helper_delay_ms = 50;
+  std::string read;
+  {
+    BlockReader reader(file, 0, bytes.size(), 256 * 1024, 1);
+    const char* data = nullptr;
+    size_t got = 0;
+    int rc = 0;
+    while (reader.Next(&data, &got, &rc)) {
+      ASSERT_EQ(rc, 0);
+      read.append(data, got);
+    }
+  }
+  EXPECT_TRUE(read == bytes) << "the bytes differ";
+  EXPECT_GT(file.CallerReads(), 20);
 }
 
 }  // namespace
