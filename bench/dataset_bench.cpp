@@ -1,6 +1,8 @@
 // The dataset component beside the engine it stands on, on the expenses
 // layout (matter C 50, etype C 25, expense C 50, amt N 12.2, setype C 25):
-//   filtered_count/ours     GetFilteredCount with a matter filter (TTzDbf)
+//   filtered_count/ours     GetFilteredCount with the matter filter as the
+//                           screens install it (TTzDbf, TextEquals)
+//   filtered_count/asstring the same filter written AsString() == matter
 //   filtered_count/engine   the engine's filtered GoTop..EOF walk
 //   filtered_count/sqlite   SELECT count(*) ... WHERE matter = ? over the
 //                           same rows in SQLite (no index)
@@ -80,16 +82,27 @@ const std::string& BigTable() {
   return path;
 }
 
-void FilteredCountOurs(benchmark::State& state) {
+// GetFilteredCount on the big table under a filter.
+void CountUnder(benchmark::State& state, dataset::TTzDbf::FilterCallback filter) {
   const std::string& table = BigTable();
   dataset::TTzDbf ds("BIG");
   ds.TableLanguage = dataset::TTableLanguage::tlOem;
   ds.SetHideDeletedRecs(true);
   ds.SetDbfFileName(table);
   ds.Open();
-  ds.SetFilterToCB([](dataset::TTzDbf& d) { return d.FieldByName("matter")->AsString() == kWanted; });
+  ds.SetFilterToCB(std::move(filter));
   for (auto _ : state) benchmark::DoNotOptimize(ds.GetFilteredCount());
   ds.Close();
+}
+
+// The matter filter as the screens install it (model::MatterFilter).
+void FilteredCountOurs(benchmark::State& state) {
+  CountUnder(state, [](dataset::TTzDbf& d) { return d.FieldByName("matter")->TextEquals(kWanted); });
+}
+
+// The same with a filter that makes each record's text first.
+void FilteredCountAsString(benchmark::State& state) {
+  CountUnder(state, [](dataset::TTzDbf& d) { return d.FieldByName("matter")->AsString() == kWanted; });
 }
 
 const dbf::FieldDef* g_matter = nullptr;
@@ -351,6 +364,7 @@ int main(int argc, char** argv) {
   dbf::DateStartup(platform::DefaultLocale(), 2026);
   dbf::SetRaiseErrors(true);
   benchmark::RegisterBenchmark("filtered_count/ours", FilteredCountOurs)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("filtered_count/asstring", FilteredCountAsString)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("filtered_count/engine", FilteredCountEngine)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("filtered_count/sqlite", FilteredCountSqlite)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("insert_post/ours", InsertPostOurs)->Unit(benchmark::kMillisecond)->Iterations(1);

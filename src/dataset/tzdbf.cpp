@@ -232,7 +232,7 @@ void TTzDbf::BuildFields() {
   }
 }
 
-TTzField* TTzDbf::FindField(const std::string& name) const {
+TTzField* TTzDbf::FindField(std::string_view name) const {
   // A filter asks for the same field by the same name once per record.
   if (found_field_ != nullptr && name == found_name_) return found_field_;
   // Screens look fields up by name for every value they touch: compare in
@@ -254,9 +254,9 @@ TTzField* TTzDbf::FindField(const std::string& name) const {
   return nullptr;
 }
 
-TTzField* TTzDbf::FieldByName(const std::string& name) const {
+TTzField* TTzDbf::FieldByName(std::string_view name) const {
   TTzField* f = FindField(name);
-  if (f == nullptr) throw EDatasetError(0, Name + ": Field '" + name + "' not found");
+  if (f == nullptr) throw EDatasetError(0, Name + ": Field '" + std::string(name) + "' not found");
   return f;
 }
 

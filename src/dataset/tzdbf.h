@@ -20,9 +20,11 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dataset/tzfield.h"
+#include "dbf/engine.h"
 
 namespace mw::dataset {
 
@@ -169,8 +171,10 @@ class TTzDbf {
   // --- fields ---
   int FieldCount() const { return static_cast<int>(fields_.size()); }
   TTzField* Fields(int i) const { return fields_.at(static_cast<size_t>(i)).get(); }
-  TTzField* FindField(const std::string& name) const;
-  TTzField* FieldByName(const std::string& name) const;  // throws when missing
+  // By view: a filter asks by a literal once per record, which then needs
+  // no string built.
+  TTzField* FindField(std::string_view name) const;
+  TTzField* FieldByName(std::string_view name) const;  // throws when missing
 
   // --- editing ---
   void Insert();
@@ -194,6 +198,11 @@ class TTzDbf {
   // test when the filter first touches it.
   void ReadyForFilter(int field_no) const {
     if (filtering_) DecodeForFilter(field_no);
+  }
+  // While the filter runs: a character field's bytes as stored, before the
+  // filter first asks for it (dbf::StoredFieldForFilter); else nullptr.
+  const char* StoredForFilter(int field_no, bool* translate) const {
+    return filtering_ ? dbf::StoredFieldForFilter(area_, field_no, translate) : nullptr;
   }
   uint8_t* RecordBuffer() { return record_.data(); }
   uint8_t* EngineBuffer() const;

@@ -133,24 +133,82 @@ void TTzField::Clear() { SetAsString(""); }
 
 // --- character ---------------------------------------------------------------
 
+namespace {
+
+// Trailing blanks are not part of a value: they are passed eight at a time,
+// as a wide field is mostly padding.
+size_t WithoutTrailingBlanks(const char* text, size_t n) {
+  constexpr uint64_t kEightBlanks = 0x2020202020202020ULL;
+  for (uint64_t w; n >= 8 && (std::memcpy(&w, text + n - 8, 8), w == kEightBlanks);) n -= 8;
+  while (n > 0 && text[n - 1] == ' ') --n;
+  return n;
+}
+
+// Nor are control characters at the end.
+size_t WithoutTrailingControls(const char* text, size_t n) {
+  while (n > 0 && static_cast<unsigned char>(text[n - 1]) <= ' ') --n;
+  return n;
+}
+
+}  // namespace
+
 std::string TTzStringField::AsString() const {
   // The text as GetFieldText gives it, cut before it is copied: a short
   // value in a wide field then needs no allocation (filters read one per
-  // record).
+  // record).  assign, not the constructor: g++ expands the constructor's
+  // copy inline into a slow string move.
+  std::string s;
   const dbf::FieldDef& f = Def();
+  bool translate = false;
+  if (const char* stored = owner_->StoredForFilter(FieldNo(), &translate)) {
+    // A filter's field straight from the record's bytes: only what is left
+    // after the padding is copied, translated on the way (a blank is a
+    // blank in either code page).
+    const size_t n = WithoutTrailingBlanks(stored, f.length);
+    s.resize(n);
+    if (translate) {
+      const auto& map = platform::OemToAnsiTable();
+      for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>(map[static_cast<unsigned char>(stored[i])]);
+    } else {
+      std::memcpy(s.data(), stored, n);
+    }
+    s.resize(WithoutTrailingControls(s.data(), n));
+    return s;
+  }
   const uint8_t* p = Get() + f.buf_offset;
   const char* text = reinterpret_cast<const char*>(p + 1);
-  size_t n = std::min<size_t>(p[0], f.type == 'D' ? 10 : f.length);
-  // Trailing blanks and control characters are not part of the value;
-  // the blanks that pad a field are passed eight at a time.
-  constexpr uint64_t kEightBlanks = 0x2020202020202020ULL;
-  for (uint64_t w; n >= 8 && (std::memcpy(&w, text + n - 8, 8), w == kEightBlanks);) n -= 8;
-  while (n > 0 && static_cast<unsigned char>(text[n - 1]) <= ' ') --n;
-  // assign, not the constructor: g++ expands the constructor's copy inline
-  // into a slow string move.
-  std::string s;
-  s.assign(text, n);
+  const size_t n = std::min<size_t>(p[0], f.type == 'D' ? 10 : f.length);
+  s.assign(text, WithoutTrailingControls(text, WithoutTrailingBlanks(text, n)));
   return s;
+}
+
+bool TTzStringField::TextEquals(std::string_view value) const {
+  bool translate = false;
+  const char* stored = owner_->StoredForFilter(FieldNo(), &translate);
+  if (stored == nullptr) return AsString() == value;
+  // Compared where the record's bytes lie, translated byte by byte, from
+  // the front: most records differ in their first characters, and their
+  // padding is then never read.  A text never ends in a blank or control
+  // character.
+  const size_t length = Def().length;
+  const size_t v = value.size();
+  if (v > length || (v > 0 && static_cast<unsigned char>(value.back()) <= ' ')) return false;
+  const auto& map = platform::OemToAnsiTable();
+  const auto shown = [&](size_t i) {
+    const auto c = static_cast<unsigned char>(stored[i]);
+    return translate ? map[c] : c;
+  };
+  for (size_t i = 0; i < v; ++i) {
+    if (shown(i) != static_cast<unsigned char>(value[i])) return false;
+  }
+  // What follows may only be padding and control characters the text drops.
+  size_t i = v;
+  constexpr uint64_t kEightBlanks = 0x2020202020202020ULL;
+  for (uint64_t w; i + 8 <= length && (std::memcpy(&w, stored + i, 8), w == kEightBlanks);) i += 8;
+  for (; i < length; ++i) {
+    if (shown(i) > ' ') return false;
+  }
+  return true;
 }
 
 void TTzStringField::SetAsString(const std::string& text) {
@@ -158,6 +216,8 @@ void TTzStringField::SetAsString(const std::string& text) {
 }
 
 bool TTzStringField::IsNull() const { return AsString().empty(); }
+
+bool TTzField::TextEquals(std::string_view value) const { return AsString() == value; }
 
 double TTzStringField::AsFloat() const {
   double v = 0;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "dbf/table.h"
 
@@ -43,6 +44,9 @@ class TTzField {
   virtual double AsDateTime() const;
   virtual void SetAsDateTime(double value);
   virtual void Clear();
+  // AsString() == value, without making the string where it can: a filter
+  // compares one field of every record it passes.
+  virtual bool TextEquals(std::string_view value) const;
 
  protected:
   const uint8_t* Get() const;  // this field's bytes in the active buffer
@@ -66,6 +70,7 @@ class TTzStringField : public TTzField {
   std::string AsString() const override;
   void SetAsString(const std::string& text) override;
   bool IsNull() const override;
+  bool TextEquals(std::string_view value) const override;
   double AsFloat() const override;
   int32_t AsInteger() const override;
 };

@@ -176,6 +176,12 @@ void Set_Filter_ToCB(FilterCallback callback, void* context, bool fields_on_dema
 // Inside such a filter: field i (1-based) of work area `area` decoded in
 // its field buffer.
 void FieldForFilter(int area, int i);
+// Inside such a filter: the bytes of character field i as the file holds
+// them (code page not yet translated; *translate says whether the table
+// translates them), when the filter has not yet asked for the field;
+// nullptr otherwise (then FieldForFilter and the field buffer).  Lets a
+// filter read a field without the field buffer's copy.
+const char* StoredFieldForFilter(int area, int i, bool* translate);
 // Filter by expression text (through the expression hooks); empty clears.
 bool Set_Filter_To(const std::string& expression);
 bool RecordVisible();

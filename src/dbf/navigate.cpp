@@ -628,6 +628,18 @@ void FieldForFilter(int area, int i) {
   if (a.table) ReadyField(a, static_cast<size_t>(i - 1));
 }
 
+const char* StoredFieldForFilter(int area, int i, bool* translate) {
+  if (area < 1 || area > kWorkAreas || i < 1) return nullptr;
+  const WorkArea& a = E().areas[area];
+  const size_t f = static_cast<size_t>(i - 1);
+  if (!a.table || !a.decode_pending || f >= a.field_stamps.size() || a.field_stamps[f] == a.decode_stamp ||
+      a.table->fields[f].type != 'C') {
+    return nullptr;
+  }
+  *translate = a.table->translate_oem;
+  return a.pending_bytes + a.table->fields[f].offset;
+}
+
 bool Set_Filter_To(const std::string& expression) {
   if (Need("Set_Filter_To") == nullptr) return false;
   WorkArea& a = Cur();

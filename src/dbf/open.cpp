@@ -15,12 +15,6 @@
 namespace mw::dbf {
 namespace internal {
 
-WorkAreas& E() { return platform::TheEngine().Get<WorkAreas>(); }
-WorkArea& Cur() {
-  WorkAreas& e = E();
-  return e.areas[e.current];
-}
-int CurNo() { return E().current; }
 
 Table* Need(const char* command) {
   Table* t = Cur().table.get();

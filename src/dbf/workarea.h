@@ -61,9 +61,13 @@ struct WorkAreas : platform::Engine::Piece {
   void BeforeReset() override;
 };
 
-WorkAreas& E();
-WorkArea& Cur();
-int CurNo();
+// Inline: a walk asks for them once or more per record it tests.
+inline WorkAreas& E() { return platform::TheEngine().Get<WorkAreas>(); }
+inline WorkArea& Cur() {
+  WorkAreas& e = E();
+  return e.areas[e.current];
+}
+inline int CurNo() { return E().current; }
 
 // The current table, or nullptr after recording 215 for command.
 Table* Need(const char* command);

@@ -199,7 +199,7 @@ void Configure(dataset::TTzDbf& ds, const TableDef& table, const std::string& da
 std::string MatterKey(const std::string& name) { return name.substr(0, 50); }
 
 bool MatterFilter(const dataset::TTzDbf& ds, const std::string& current_matter) {
-  return ds.FieldByName("matter")->AsString() == current_matter;
+  return ds.FieldByName("matter")->TextEquals(current_matter);
 }
 
 bool FindMatter(dataset::TTzDbf& ds, const std::string& current_matter) {

@@ -151,7 +151,7 @@ void MatterSession::SelectExpenseCategory(const std::string& category) {
 void MatterSession::ShowExpenseCategory(const std::string& category) {
   expense_category_ = category;
   InstallMatterFilter(Table("expenses"), Current(),
-                      [category](dataset::TTzDbf& ds) { return ds.FieldByName("etype")->AsString() == category; });
+                      [category](dataset::TTzDbf& ds) { return ds.FieldByName("etype")->TextEquals(category); });
 }
 
 }  // namespace mw::model

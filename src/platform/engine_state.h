@@ -67,10 +67,12 @@ class Engine {
   Engine& operator=(const Engine&) = delete;
 
   // The piece T, made with its defaults when first used or after a reset.
+  // The making is kept out of line so that the lookup itself is inlined
+  // where a walk asks for it once per record.
   template <class T>
   T& Get() {
-    std::unique_ptr<Piece>& p = pieces_[static_cast<size_t>(T::kPiece)];
-    if (!p) p = std::make_unique<T>();
+    Piece* p = pieces_[static_cast<size_t>(T::kPiece)].get();
+    if (p == nullptr) [[unlikely]] p = Make<T>();
     return static_cast<T&>(*p);
   }
 
@@ -80,6 +82,12 @@ class Engine {
   void Reset();
 
  private:
+  template <class T>
+  [[gnu::noinline]] Piece* Make() {
+    std::unique_ptr<Piece>& p = pieces_[static_cast<size_t>(T::kPiece)];
+    p = std::make_unique<T>();
+    return p.get();
+  }
   void DropAll();
 
   std::array<std::unique_ptr<Piece>, static_cast<size_t>(StatePiece::kCount)> pieces_;

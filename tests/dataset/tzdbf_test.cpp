@@ -4,6 +4,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "dataset/tzdbf.h"
 #include "dbf/engine_fixture.h"
 
@@ -244,6 +246,60 @@ TEST_F(TzDbfTest, TextValuesLoseOnlyTheirTrailingBlanks) {
     ds->SetFilterToCB([&want](TTzDbf& d) { return d.FieldByName("expense")->AsString() == want; });
     EXPECT_GE(ds->GetFilteredCount(), 1u);
     ds->SetFilterToCB(nullptr);
+  }
+}
+
+// A filter's comparison of a field with a value, made on the record's bytes
+// as stored, gives what comparing the field's text gives: with and without
+// code-page translation, with control characters and bytes other programs
+// write, outside a filter and inside one.
+TEST_F(TzDbfTest, TextEqualsAgreesWithTheFieldsText) {
+  const std::string kStored[] = {
+      "Smith",          "Smith\x01",        "Smith\x14",  "Caf\x82",      "",
+      "\x01\x02",       "Smith  x",         "Smith\t",    "smith",        std::string(50, 'A'),
+      "Caf\xE9",        std::string(49, 'B') + "\x01",
+  };
+  const std::string kValues[] = {"Smith",      "Smith\xB6", "Smith\x14", "Caf\xE9",           "Caf\x82",
+                                 "",           "Smith ",    "Smith  x",  std::string(50, 'A'), std::string(51, 'A'),
+                                 "smith",      std::string(49, 'B'), "Smith\x01"};
+  for (const auto language : {dataset::TTableLanguage::tlOem, dataset::TTableLanguage::tlAnsi}) {
+    SCOPED_TRACE(language == dataset::TTableLanguage::tlOem ? "OEM table" : "ANSI table");
+    auto ds = Make();
+    ds->TableLanguage = language;
+    ds->Open();
+    for (size_t i = 0; i < std::size(kStored); ++i) Add(*ds, "P" + std::to_string(100 + i), "x");
+    ds->Close();
+    // The bytes go in as another program would write them.
+    std::string dbf = ReadBytes(Path("items.dbf"));
+    for (size_t i = 0; i < std::size(kStored); ++i) {
+      const size_t at = dbf.find("P" + std::to_string(100 + i));
+      ASSERT_NE(at, std::string::npos);
+      std::string field = kStored[i];
+      field.resize(50, ' ');
+      dbf.replace(at, 50, field);
+    }
+    WriteBytes(Path("items.dbf"), dbf);
+    ds->Open();
+    uint32_t matched = 0;
+    for (const std::string& value : kValues) {
+      SCOPED_TRACE("value \"" + value + "\"");
+      uint32_t expected = 0;
+      for (ds->First(); !ds->Eof(); ds->Next()) {
+        const bool same = ds->FieldByName("matter")->AsString() == value;
+        EXPECT_EQ(ds->FieldByName("matter")->TextEquals(value), same) << "record " << ds->RecNo();
+        expected += same;
+      }
+      ds->SetFilterToCB([&value](TTzDbf& d) { return d.FieldByName("matter")->TextEquals(value); });
+      EXPECT_EQ(ds->GetFilteredCount(), expected);
+      ds->SetFilterToCB([&value](TTzDbf& d) { return d.FieldByName("matter")->AsString() == value; });
+      EXPECT_EQ(ds->GetFilteredCount(), expected);
+      ds->SetFilterToCB(nullptr);
+      matched += expected;
+    }
+    EXPECT_GE(matched, 6u);  // the cases do meet records
+    ds->Close();
+    std::filesystem::remove(Path("items.dbf"));
+    std::filesystem::remove(Path("items.dbt"));
   }
 }
 
