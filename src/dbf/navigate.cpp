@@ -421,7 +421,7 @@ uint32_t CountVisible(int64_t mark, uint32_t* position) {
       // The stretch the reader reads; a filter may look at the count meanwhile.
       const uint32_t last = t->rec_count;
       platform::BlockReader reader(*t->file, t->RecordOffset(n), static_cast<uint64_t>(last - n + 1) * length,
-                                   static_cast<size_t>(per_block) * length, 1);
+                                   static_cast<size_t>(per_block) * length, 1, &E().count_blocks);
       for (;;) {
         // The record under test lies in the block the reader takes back.
         FinishDecode(a);

@@ -57,6 +57,10 @@ struct WorkAreas : platform::Engine::Piece {
   ExprHooks expr;
   uint8_t new_version = 0x8B;
   int bulk_depth = 0;  // BulkWrite scopes open
+  // The block buffers of the last count of a large table, for the next one
+  // (a screen counts its table at every move; 4 MB made and cleared each
+  // time cost a count of 100,000 records 6% of its time).
+  std::vector<std::vector<char>> count_blocks;
   // Closes every work area as ShutdownEngine does.
   void BeforeReset() override;
 };

@@ -16,14 +16,18 @@ constexpr size_t kSlotsPerHelper = 8;
 
 }  // namespace
 
-BlockReader::BlockReader(File& file, uint64_t offset, uint64_t length, size_t block_bytes, size_t wanted_helpers)
-    : file_(file), offset_(offset), length_(length), block_bytes_(std::max<size_t>(1, block_bytes)) {
+BlockReader::BlockReader(File& file, uint64_t offset, uint64_t length, size_t block_bytes, size_t wanted_helpers,
+                         std::vector<std::vector<char>>* spare)
+    : file_(file), offset_(offset), length_(length), block_bytes_(std::max<size_t>(1, block_bytes)), spare_(spare) {
   const size_t helpers = std::min<size_t>(wanted_helpers, std::thread::hardware_concurrency());
-  if (helpers == 0 || length_ < kHelpedBytes || Blocks() < 2 * helpers) {
-    slots_.resize(1);
-    return;
+  const bool helped = helpers > 0 && length_ >= kHelpedBytes && Blocks() >= 2 * helpers;
+  slots_.resize(helped ? helpers * kSlotsPerHelper + 1 : 1);
+  for (Slot& slot : slots_) {
+    if (spare_ == nullptr || spare_->empty()) break;
+    slot.bytes = std::move(spare_->back());
+    spare_->pop_back();
   }
-  slots_.resize(helpers * kSlotsPerHelper + 1);
+  if (!helped) return;
   try {
     for (size_t h = 0; h < helpers; ++h) helpers_.emplace_back([this] { Helper(); });
   } catch (...) {
@@ -37,7 +41,8 @@ BlockReader::BlockReader(File& file, uint64_t offset, uint64_t length, size_t bl
     helpers_.clear();
     stop_ = false;
     claimed_ = 0;
-    slots_.assign(1, Slot());
+    slots_.resize(1);
+    slots_[0].ready = false;
   }
 }
 
@@ -48,6 +53,10 @@ BlockReader::~BlockReader() {
   }
   changed_.notify_all();
   for (std::thread& t : helpers_) t.join();
+  if (spare_ == nullptr) return;
+  for (Slot& slot : slots_) {
+    if (!slot.bytes.empty()) spare_->push_back(std::move(slot.bytes));
+  }
 }
 
 void BlockReader::Read(size_t block, Slot* slot) {

@@ -30,7 +30,11 @@ class BlockReader {
   // the file must not be written while the reader lives.  A helper pays
   // where the caller spends on each block about what its reading costs: a
   // caller that only glances at the bytes loses more to the hand-over.
-  BlockReader(File& file, uint64_t offset, uint64_t length, size_t block_bytes, size_t helpers);
+  // spare (optional): buffers kept from an earlier reader, taken for the
+  // blocks and given back (at most one a slot) when this reader ends, so
+  // that a scan repeated often does not make and clear its memory anew.
+  BlockReader(File& file, uint64_t offset, uint64_t length, size_t block_bytes, size_t helpers,
+              std::vector<std::vector<char>>* spare = nullptr);
   ~BlockReader();
   BlockReader(const BlockReader&) = delete;
   BlockReader& operator=(const BlockReader&) = delete;
@@ -70,6 +74,7 @@ class BlockReader {
   int helpers_waiting_ = 0;  // helpers asleep on changed_ (under mutex_)
   bool over_ = false;
   std::vector<Slot> slots_;
+  std::vector<std::vector<char>>* const spare_;
   std::vector<std::thread> helpers_;
   std::mutex mutex_;
   std::condition_variable changed_;

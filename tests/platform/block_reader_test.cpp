@@ -14,6 +14,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace mw::platform {
 namespace {
@@ -167,6 +168,30 @@ TEST(BlockReader, AReaderDroppedHalfWayStopsItsHelpers) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
       }
       EXPECT_TRUE(file.ReadOffThread(std::this_thread::get_id()));
+    }
+  }
+}
+
+TEST(BlockReader, BuffersKeptFromEarlierReadersServeLaterOnes) {
+  // Readers one after another share one store of buffers, with blocks
+  // larger and smaller than those the buffers were made for.
+  const std::string bytes = Pattern(9 * kMB);
+  SharedMemFile file(bytes, kNoFailure);
+  std::vector<std::vector<char>> spare;
+  for (const size_t block : {kBlock, 3 * kBlock, kBlock / 5, kBlock}) {
+    for (const size_t helpers : {0u, 1u, 2u}) {
+      SCOPED_TRACE(::testing::Message() << block << " bytes a block, " << helpers << " helpers");
+      std::string read;
+      {
+        BlockReader reader(file, 3, bytes.size() - 3, block, helpers, &spare);
+        const char* data = nullptr;
+        size_t got = 0;
+        int rc = 0;
+        while (reader.Next(&data, &got, &rc)) read.append(data, got);
+      }
+      EXPECT_TRUE(read == bytes.substr(3)) << "the bytes differ";
+      EXPECT_FALSE(spare.empty());
+      EXPECT_LE(spare.size(), 2 * 8 + 1u);  // no more than the slots of the largest reader
     }
   }
 }
