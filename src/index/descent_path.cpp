@@ -1,5 +1,7 @@
 #include "index/descent_path.h"
 
+#include <cstring>
+
 #include "platform/engine_state.h"
 
 namespace mw::index {
@@ -21,13 +23,26 @@ DescentPath& Path() { return platform::TheEngine().Get<PathState>().path; }
 uint8_t* DescentPath::Cached(const MdxFile& file, uint32_t page) {
   if (&file != file_ || page == 0) return nullptr;
   for (auto& level : levels_) {
-    if (level->page == page) return level->node.data();
+    if (level->page == page) return level->Bytes();
   }
   return nullptr;
 }
 
+uint8_t* PathLevel::Writable() {
+  if (kept_) {
+    std::memcpy(own_.data(), kept_->data(), own_.size());
+    kept_.reset();
+  }
+  return own_.data();
+}
+
+uint8_t* PathLevel::Load() {
+  kept_.reset();
+  return own_.data();
+}
+
 void DescentPath::DropPages() {
-  for (auto& level : levels_) level->page = 0;
+  for (auto& level : levels_) level->Drop();
 }
 
 void DescentPath::Reset(const MdxFile* file, uint64_t tag_id) {

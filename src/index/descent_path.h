@@ -1,7 +1,7 @@
-// The program's single descent path: the chain of node copies from a tag's
-// root to one leaf (tree.h walks it).  Nodes on the path serve page reads of
-// their file (PageCache) and page writes update them in place.  Index files
-// that close tell the path to forget their pages.
+// The program's single descent path: the chain of nodes from a tag's root to
+// one leaf (tree.h walks it).  Nodes on the path serve page reads of their
+// file (PageCache) and page writes update them in place.  Index files that
+// close tell the path to forget their pages.
 #pragma once
 
 #include <array>
@@ -13,10 +13,31 @@
 
 namespace mw::index {
 
+// A level's node is its own copy, or a page the file keeps (KeptPages),
+// read in place: a search then copies nothing.  The level shares the kept
+// block, so the bytes stay valid when the store gives the page up while the
+// level still stands on it.  Whoever changes a node asks for Writable(),
+// which copies a kept page first: the kept copy only ever takes what
+// reached the file.
 struct PathLevel {
   uint32_t page = 0;
   int index = 0;  // entry followed (interior: count = trailing pointer) or stood on (leaf)
-  std::array<uint8_t, mdx::kPageSize> node{};
+
+  uint8_t* Bytes() { return kept_ ? kept_->data() : own_.data(); }
+  uint8_t* Writable();
+  // The node will be read into Bytes() (its own copy).
+  uint8_t* Load();
+  // The node is the kept page's block.
+  void Borrow(std::shared_ptr<KeptPages::Page> kept) { kept_ = std::move(kept); }
+  // Lets a kept block go (the level holds no page any more).
+  void Drop() {
+    page = 0;
+    kept_.reset();
+  }
+
+ private:
+  std::shared_ptr<KeptPages::Page> kept_;
+  std::array<uint8_t, mdx::kPageSize> own_{};
 };
 
 class DescentPath final : public PageCache {

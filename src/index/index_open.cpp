@@ -222,13 +222,15 @@ bool OpenTag::ForAccepts() const {
   return r != nullptr && for_expr->logical != 0;
 }
 
+bool OpenTag::CountFits(const uint8_t* node) const {
+  if (mdx::Get32(node) <= per_node) return true;
+  dbf::RecordError(222, "Invalid dBASE key expression or corrupted index file " + Describe() + " [ReadNode]");
+  return false;
+}
+
 bool OpenTag::ReadNode(uint32_t page, uint8_t* buf) const {
   bool from_file = false;
-  if (!SeekAndRead(*file, name, page, buf, &from_file)) return false;
-  if (mdx::Get32(buf) > per_node) {
-    dbf::RecordError(222, "Invalid dBASE key expression or corrupted index file " + Describe() + " [ReadNode]");
-    return false;
-  }
+  if (!SeekAndRead(*file, name, page, buf, &from_file) || !CountFits(buf)) return false;
   if (from_file && file->keep_pages) file->pages.Keep(page, buf, !NodeView(buf).IsLeaf());
   return true;
 }

@@ -95,6 +95,8 @@ struct OpenTag {
   bool ForAccepts() const;
   // Reads a node of this tag, checking that its entry count fits the page.
   bool ReadNode(uint32_t page, uint8_t* buf) const;
+  // The same check for a node read in place; false after recording 222.
+  bool CountFits(const uint8_t* node) const;
 };
 
 // The index state of one work area, attached to the table engine's slot.

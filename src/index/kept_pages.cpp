@@ -63,7 +63,18 @@ void KeptPages::SlotIndex::Clear() {
 
 uint8_t* KeptPages::Find(uint32_t page) {
   const uint32_t slot = index_.Find(page);
-  return slot == SlotIndex::kNone ? nullptr : copies_[slot].data();
+  return slot == SlotIndex::kNone ? nullptr : copies_[slot]->data();
+}
+
+std::shared_ptr<KeptPages::Page> KeptPages::Share(uint32_t page) {
+  const uint32_t slot = index_.Find(page);
+  if (slot == SlotIndex::kNone) return nullptr;
+  // The reader is about to search the page: every line is asked for at
+  // once, before taking the block's count waits for memory, so that the
+  // search waits once rather than at each key it compares.
+  const uint8_t* bytes = copies_[slot]->data();
+  for (size_t at = 0; at < mdx::kPageSize; at += 64) __builtin_prefetch(bytes + at);
+  return copies_[slot];
 }
 
 void KeptPages::Drop(uint32_t slot) {
@@ -91,11 +102,13 @@ uint32_t KeptPages::TakeSlot() {
     free_.pop_back();
   } else if (copies_.size() < max_pages_) {
     slot = static_cast<uint32_t>(copies_.size());
-    copies_.emplace_back();
+    copies_.push_back(std::make_shared<Page>());
     kept_.emplace_back();
   } else if (!EvictOldest(leaves_, &slot)) {
     EvictOldest(interior_, &slot);
   }
+  // A reader still holds the block given up: the place gets a new one.
+  if (copies_[slot].use_count() > 1) copies_[slot] = std::make_shared<Page>();
   return slot;
 }
 
@@ -106,7 +119,8 @@ void KeptPages::Keep(uint32_t page, const uint8_t* bytes, bool interior) {
     slot = TakeSlot();
     index_.Put(page, slot);
   }
-  std::memcpy(copies_[slot].data(), bytes, mdx::kPageSize);
+  uint8_t* copy = copies_[slot]->data();
+  if (copy != bytes) std::memcpy(copy, bytes, mdx::kPageSize);
   Kept& k = kept_[slot];
   k.page = page;
   k.interior = interior;
@@ -115,7 +129,8 @@ void KeptPages::Keep(uint32_t page, const uint8_t* bytes, bool interior) {
 }
 
 void KeptPages::Update(uint32_t page, const uint8_t* bytes) {
-  if (uint8_t* copy = Find(page)) std::memcpy(copy, bytes, mdx::kPageSize);
+  uint8_t* copy = Find(page);
+  if (copy != nullptr && copy != bytes) std::memcpy(copy, bytes, mdx::kPageSize);
 }
 
 void KeptPages::Erase(uint32_t page) {

@@ -5,12 +5,19 @@
 // interior nodes, while searches over a large tag seldom read a leaf twice.
 // (Emptying the whole store when full made every search after it read the
 // upper levels of the tree again.)
+//
+// Each copy is a block of its own that a reader may share (Share): the
+// descent path reads a kept node in place instead of copying it.  A block
+// given up while shared stays with its reader, and the store takes a new
+// block for the place, so a page fetched later never overwrites the bytes a
+// reader still walks.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <vector>
 
 #include "index/mdx_format.h"
@@ -19,11 +26,16 @@ namespace mw::index {
 
 class KeptPages {
  public:
+  using Page = std::array<uint8_t, mdx::kPageSize>;
   static constexpr size_t kMaxPages = 8192;
   explicit KeptPages(size_t max_pages = kMaxPages) : max_pages_(max_pages) {}
 
   // The kept copy of the page, or nullptr.
   uint8_t* Find(uint32_t page);
+  // The kept copy's block itself, or nullptr: the holder reads what later
+  // writes of ours bring (Update), and the bytes stay its own after the
+  // store gives the copy up (eviction, Erase, Clear).
+  std::shared_ptr<Page> Share(uint32_t page);
   // Keeps a copy of the page (replacing one kept already).
   void Keep(uint32_t page, const uint8_t* bytes, bool interior);
   // A kept copy of the page takes the bytes written to it.
@@ -69,7 +81,7 @@ class KeptPages {
   void Drop(uint32_t slot);
 
   size_t max_pages_;
-  std::vector<std::array<uint8_t, mdx::kPageSize>> copies_;
+  std::vector<std::shared_ptr<Page>> copies_;
   std::vector<Kept> kept_;  // beside each copy
   std::vector<uint32_t> free_;
   SlotIndex index_;

@@ -17,7 +17,7 @@ namespace {
 using KeyBuffer = std::array<uint8_t, mdx::kMaxKeyLength + 1>;
 
 bool WriteLevel(OpenTag& tag, PathLevel& level) {
-  return SeekAndWrite(*tag.file, tag.name, level.page, level.node.data());
+  return SeekAndWrite(*tag.file, tag.name, level.page, level.Writable());
 }
 
 bool WriteAnchorIfChanged(OpenTag& tag) {
@@ -76,7 +76,7 @@ bool AddSplitChild(OpenTag& tag, int level, uint32_t left_page, const uint8_t* l
     return true;
   }
   PathLevel& lv = path.At(level);
-  const mdx::Node node = tag.NodeView(lv.node.data());
+  const mdx::Node node = tag.NodeView(lv.Writable());
   const size_t n = node.Count();
   const size_t idx = static_cast<size_t>(lv.index);
   Items items(tag.item_length);
@@ -95,7 +95,7 @@ bool AddSplitChild(OpenTag& tag, int level, uint32_t left_page, const uint8_t* l
   }
   const size_t m = items.Count();
   if (m <= tag.per_node) {
-    Fill(lv.node.data(), items, 0, m, trailing);
+    Fill(lv.Writable(), items, 0, m, trailing);
     return WriteLevel(tag, lv);
   }
   // Split: the entry at the middle turns into the left node's trailing
@@ -107,7 +107,7 @@ bool AddSplitChild(OpenTag& tag, int level, uint32_t left_page, const uint8_t* l
   Fill(right, items, a + 1, m, trailing);
   uint32_t new_page = 0;
   if (!NewPage(tag, right, &new_page)) return false;
-  Fill(lv.node.data(), items, 0, a, mdx::Get32(items.At(a)));
+  Fill(lv.Writable(), items, 0, a, mdx::Get32(items.At(a)));
   if (!WriteLevel(tag, lv)) return false;
   return AddSplitChild(tag, level - 1, lv.page, middle_key.data(), new_page);
 }
@@ -117,7 +117,7 @@ bool InsertInLeaf(OpenTag& tag, size_t p, uint32_t recno, const uint8_t* key) {
   DescentPath& path = Path();
   const int level = path.Depth() - 1;
   PathLevel& lv = path.At(level);
-  mdx::Node node = tag.NodeView(lv.node.data());
+  mdx::Node node = tag.NodeView(lv.Writable());
   const size_t n = node.Count();
   const size_t item = tag.item_length;
   if (n < tag.per_node) {
@@ -140,7 +140,7 @@ bool InsertInLeaf(OpenTag& tag, size_t p, uint32_t recno, const uint8_t* key) {
   Fill(right, items, split, n + 1, 0);
   uint32_t new_page = 0;
   if (!NewPage(tag, right, &new_page)) return false;
-  Fill(lv.node.data(), items, 0, split, 0);
+  Fill(lv.Writable(), items, 0, split, 0);
   if (!WriteLevel(tag, lv)) return false;
   KeyBuffer left_key{};
   std::memcpy(left_key.data(), items.At(split - 1) + 4, tag.key_length);
@@ -151,7 +151,7 @@ bool InsertInLeaf(OpenTag& tag, size_t p, uint32_t recno, const uint8_t* key) {
 bool PropagateGreatest(OpenTag& tag, int level, const uint8_t* key) {
   for (int l = level; l >= 0; --l) {
     PathLevel& lv = Path().At(l);
-    mdx::Node node = tag.NodeView(lv.node.data());
+    mdx::Node node = tag.NodeView(lv.Writable());
     if (static_cast<uint32_t>(lv.index) < node.Count()) {
       std::memcpy(node.Item(static_cast<size_t>(lv.index)) + 4, key, tag.key_length);
       return WriteLevel(tag, lv);
@@ -161,7 +161,7 @@ bool PropagateGreatest(OpenTag& tag, int level, const uint8_t* key) {
 }
 
 bool Abandon(OpenTag& tag, PathLevel& lv) {
-  std::memset(lv.node.data(), 0, mdx::kPageSize);
+  std::memset(lv.Writable(), 0, mdx::kPageSize);
   return WriteLevel(tag, lv);
 }
 
@@ -175,7 +175,7 @@ void MarkEmpty(OpenTag& tag) {
 // A root without entries (one child) is replaced by that child.
 bool CollapseRoot(OpenTag& tag) {
   uint8_t buf[mdx::kPageSize];
-  std::memcpy(buf, Path().At(0).node.data(), sizeof buf);
+  std::memcpy(buf, Path().At(0).Bytes(), sizeof buf);
   uint32_t root = Path().At(0).page;
   bool changed = false;
   for (int guard = 0; guard < kMaxTreeDepth; ++guard) {
@@ -198,7 +198,7 @@ bool CollapseRoot(OpenTag& tag) {
 // The child followed at `level` was abandoned: take its pointer out.
 bool RemoveChild(OpenTag& tag, int level) {
   PathLevel& lv = Path().At(level);
-  mdx::Node node = tag.NodeView(lv.node.data());
+  mdx::Node node = tag.NodeView(lv.Writable());
   const size_t n = node.Count();
   const size_t idx = static_cast<size_t>(lv.index);
   const size_t item = tag.item_length;
@@ -233,7 +233,7 @@ bool RemoveAtPath(OpenTag& tag) {
   DescentPath& path = Path();
   const int level = path.Depth() - 1;
   PathLevel& lv = path.At(level);
-  mdx::Node node = tag.NodeView(lv.node.data());
+  mdx::Node node = tag.NodeView(lv.Writable());
   const size_t n = node.Count();
   const size_t i = static_cast<size_t>(lv.index);
   const size_t item = tag.item_length;

@@ -56,11 +56,20 @@ bool PushNode(OpenTag& tag, uint32_t page) {
     tag.node_read = true;
     return true;
   }
-  level.page = 0;
-  if (!tag.ReadNode(page, level.node.data())) {
+  level.Drop();
+  // A page the file keeps is read in place (no copy per level), unless
+  // another level of the path holds it: that copy serves reads first.
+  MdxFile& file = *tag.file;
+  std::shared_ptr<KeptPages::Page> kept;
+  if (file.keep_pages && (file.cache == nullptr || file.cache->Cached(file, page) == nullptr)) {
+    kept = file.pages.Share(page);
+  }
+  const bool read = kept ? tag.CountFits(kept->data()) : tag.ReadNode(page, level.Load());
+  if (!read) {
     path.Truncate(path.Depth() - 1);
     return false;
   }
+  if (kept) level.Borrow(std::move(kept));
   level.page = page;
   tag.node_read = true;
   return true;
@@ -71,7 +80,7 @@ bool DescendFrom(OpenTag& tag, uint32_t page, Toward how, const uint8_t* key) {
   for (;;) {
     if (!PushNode(tag, page)) return false;
     PathLevel& level = Path().Leaf();
-    const mdx::Node node = tag.NodeView(level.node.data());
+    const mdx::Node node = tag.NodeView(level.Bytes());
     const int n = static_cast<int>(node.Count());
     int index = 0;
     switch (how) {
@@ -94,13 +103,13 @@ int Step(OpenTag& tag, bool forward) {
   int level = leaf_depth - 2;
   for (; level >= 0; --level) {
     PathLevel& p = path.At(level);
-    const int n = static_cast<int>(tag.NodeView(p.node.data()).Count());
+    const int n = static_cast<int>(tag.NodeView(p.Bytes()).Count());
     if (forward ? p.index < n : p.index > 0) break;
   }
   if (level < 0) return 0;
   PathLevel& p = path.At(level);
   p.index += forward ? 1 : -1;
-  const uint32_t child = ChildAt(tag.NodeView(p.node.data()), p.index);
+  const uint32_t child = ChildAt(tag.NodeView(p.Bytes()), p.index);
   path.Truncate(level + 1);
   if (!DescendFrom(tag, child, forward ? Toward::kFirst : Toward::kLast, nullptr)) return -1;
   if (LeafCount(tag) == 0) {
@@ -125,22 +134,22 @@ bool Descend(OpenTag& tag, Toward how, const uint8_t* key) {
 uint32_t LeafCount(OpenTag& tag) {
   // A step that found nothing past an empty leaf (damage) forgot the path.
   if (Path().Depth() == 0) return 0;
-  return tag.NodeView(Path().Leaf().node.data()).Count();
+  return tag.NodeView(Path().Leaf().Bytes()).Count();
 }
 
 uint32_t LeafRecord(OpenTag& tag) {
   PathLevel& leaf = Path().Leaf();
-  return tag.NodeView(leaf.node.data()).Pointer(static_cast<size_t>(leaf.index));
+  return tag.NodeView(leaf.Bytes()).Pointer(static_cast<size_t>(leaf.index));
 }
 
 const uint8_t* LeafKey(OpenTag& tag) {
   PathLevel& leaf = Path().Leaf();
-  return tag.NodeView(leaf.node.data()).Key(static_cast<size_t>(leaf.index));
+  return tag.NodeView(leaf.Bytes()).Key(static_cast<size_t>(leaf.index));
 }
 
 void StandOnLeaf(OpenTag& tag) {
   PathLevel& leaf = Path().Leaf();
-  const mdx::Node node = tag.NodeView(leaf.node.data());
+  const mdx::Node node = tag.NodeView(leaf.Bytes());
   tag.entry = leaf.index;
   tag.node_page = leaf.page;
   tag.recno = node.Pointer(static_cast<size_t>(leaf.index));

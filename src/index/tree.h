@@ -2,14 +2,14 @@
 // cursor steps on the program's single descent path (descent_path.h).
 //
 // Cursor contract.  Every descent starts from the tag's root and leaves the
-// chain of node copies from the root to one leaf on the path, each level
+// chain of nodes from the root to one leaf on the path, each level
 // with the entry it followed (interior) or stands on (leaf).  A step moves
 // inside the leaf without touching the file, or climbs the path to the
 // nearest level with a further pointer and descends again from there.  The
 // path is stamped with the tag that filled it; a tag whose stamp is not on
 // the path must search its position again before it steps.  Nodes on the
 // path serve page reads of their file (PageCache), and page writes update
-// them in place (write-through), so a copy on the path is never stale for
+// them in place (write-through), so a node on the path is never stale for
 // our own writes; another process's writes are taken in by forgetting it.
 #pragma once
 

@@ -1,9 +1,11 @@
 // The store of index page copies: which copies a full store gives up.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -96,6 +98,48 @@ TEST(KeptPages, WritesErasingAndClearing) {
   kept.Keep(10, PageOf(10).data(), false);
   kept.Keep(11, PageOf(11).data(), false);
   EXPECT_EQ(KeptOf(kept, {9, 10, 11}), "9:9 10:- 11:11");
+}
+
+// A reader that shares a kept page (the descent path reads nodes in place)
+// keeps reading the bytes it took when the store gives the page up: the
+// place goes to a new block, so a page kept later never lands in them.
+// Our own writes still reach the shared bytes while the page is kept.
+TEST(KeptPages, SharedCopySurvivesWhatTheStoreDoes) {
+  struct Case {
+    const char* name;
+    void (*act)(KeptPages&);
+    int expected;  // the marker the reader then sees
+  };
+  const Case cases[] = {
+      {"evicted by later leaves",
+       [](KeptPages& k) {
+         for (uint32_t p = 10; p < 14; ++p) k.Keep(p, PageOf(static_cast<uint8_t>(p)).data(), false);
+       },
+       1},
+      {"erased after a failed write", [](KeptPages& k) { k.Erase(1); }, 1},
+      {"cleared, then the places reused",
+       [](KeptPages& k) {
+         k.Clear();
+         for (uint32_t p = 20; p < 22; ++p) k.Keep(p, PageOf(static_cast<uint8_t>(p)).data(), false);
+       },
+       1},
+      {"written while kept", [](KeptPages& k) { k.Update(1, PageOf(77).data()); }, 77},
+      {"read again and kept afresh", [](KeptPages& k) { k.Keep(1, PageOf(88).data(), false); }, 88},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KeptPages kept(2);
+    kept.Keep(1, PageOf(1).data(), false);
+    kept.Keep(2, PageOf(2).data(), false);
+    const std::shared_ptr<KeptPages::Page> reader = kept.Share(1);
+    ASSERT_NE(reader, nullptr);
+    c.act(kept);
+    const auto wrong = std::find_if(reader->begin(), reader->end(), [&](uint8_t b) { return b != c.expected; });
+    EXPECT_EQ(wrong, reader->end()) << "byte " << (wrong - reader->begin()) << " holds " << int{*wrong};
+    EXPECT_LE(kept.Size(), 2u);
+  }
+  KeptPages kept(2);
+  EXPECT_EQ(kept.Share(5), nullptr);
 }
 
 // Pages kept, rewritten and erased in a scattered order, with room for all

@@ -1,6 +1,11 @@
 // Moving in key order, choosing the order, and Find / FindExact.
 #include <algorithm>
+#include <cstdio>
+#include <iterator>
+#include <map>
 #include <numeric>
+#include <random>
+#include <string>
 
 #include "order_fixture.h"
 
@@ -225,6 +230,70 @@ TEST_F(OrderNavTest, FindAndFindExact) {
   // After a Find the steps go on from the record found.
   dbf::SKIP(1);
   EXPECT_EQ(dbf::RecNo(), 2);
+}
+
+// The descent path reads kept pages in place.  With a store of three pages
+// every descent gives up pages that the path still stands on, and appends
+// and rewrites change nodes the path read that way: each search, and the
+// step after it, must still agree with a plain map of the keys.
+TEST_F(OrderNavTest, SearchesAgreeWithAMapWhileKeptPagesTurnOver) {
+  CreateTable("turn.dbf", {{"k", 'C', 30, 0}});
+  ASSERT_TRUE(index::MakeIndex({Tag("K", "k")}));
+  ASSERT_TRUE(index::SetIndexTo());
+  index::IndexAreaOf()->file->pages = index::KeptPages(3);
+  // key -> its records in the tag's order: a key that arrives goes after
+  // the equal keys already there.
+  std::map<std::string, std::vector<uint32_t>> model;
+  auto key_of = [](uint32_t v) {
+    char text[16];
+    std::snprintf(text, sizeof text, "key%05u", v);
+    return std::string(text);
+  };
+  std::mt19937 rng(25);
+  for (int step = 0; step < 3000; ++step) {
+    const std::string key = key_of(rng() % 400);
+    switch (rng() % 4) {
+      case 0:
+        AppendText("k", key);
+        model[key].push_back(static_cast<uint32_t>(dbf::RecNo()));
+        break;
+      case 1:
+        if (dbf::RecCount() > 0) {
+          const uint32_t n = 1 + static_cast<uint32_t>(rng() % static_cast<uint32_t>(dbf::RecCount()));
+          ASSERT_TRUE(dbf::GO(n));
+          std::string old = Text("k");
+          old.erase(old.find_last_not_of(' ') + 1);
+          Rewrite(n, "k", key);
+          std::vector<uint32_t>& was = model[old];
+          const auto at = std::find(was.begin(), was.end(), n);
+          ASSERT_NE(at, was.end()) << old << " record " << n;
+          was.erase(at);
+          if (was.empty()) model.erase(old);
+          model[key].push_back(n);
+        }
+        break;
+      default: {
+        const bool found = FindExact(key);
+        const auto it = model.find(key);
+        ASSERT_EQ(found, it != model.end()) << key << " at step " << step;
+        if (!found) break;
+        ASSERT_EQ(static_cast<uint32_t>(dbf::RecNo()), *it->second.begin()) << key << " at step " << step;
+        // The step after the search climbs the path it left.
+        auto next_record = std::next(it->second.begin());
+        auto next_key = std::next(it);
+        dbf::SKIP(1);
+        if (next_record != it->second.end()) {
+          ASSERT_EQ(static_cast<uint32_t>(dbf::RecNo()), *next_record) << key << " at step " << step;
+        } else if (next_key != model.end()) {
+          ASSERT_EQ(static_cast<uint32_t>(dbf::RecNo()), *next_key->second.begin()) << key << " at step " << step;
+        } else {
+          ASSERT_TRUE(dbf::dEOF()) << key << " at step " << step;
+        }
+        break;
+      }
+    }
+  }
+  ExpectAllSound("after the turnover");
 }
 
 TEST_F(OrderNavTest, FindOnDatesAndOemText) {
