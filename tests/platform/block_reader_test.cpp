@@ -16,12 +16,14 @@
 #include <thread>
 #include <vector>
 
+#include "support/stub_file.h"
+
 namespace mw::platform {
 namespace {
 
 // A file in memory that any thread may read; a read that covers fail_at
 // fails.  Records which threads read it.
-class SharedMemFile : public File {
+class SharedMemFile : public testing::StubFile {
  public:
   SharedMemFile(std::string bytes, uint64_t fail_at) : bytes_(std::move(bytes)), fail_at_(fail_at) {}
   int ReadAt(uint64_t off, void* buf, size_t n, size_t* got) override {
@@ -39,16 +41,10 @@ class SharedMemFile : public File {
     std::memcpy(buf, bytes_.data() + off, *got);
     return kOk;
   }
-  int WriteAt(uint64_t, const void*, size_t) override { return kDiskWriteError; }
   int Size(uint64_t* size) override {
     *size = bytes_.size();
     return kOk;
   }
-  int Truncate(uint64_t) override { return kDiskWriteError; }
-  int Flush() override { return kOk; }
-  int LockRange(uint64_t, uint64_t) override { return kOk; }
-  int UnlockRange(uint64_t, uint64_t) override { return kOk; }
-  int ModifiedDate(CalendarDate*) override { return kOk; }
 
   int CallerReads() {
     std::lock_guard<std::mutex> lock(mutex_);

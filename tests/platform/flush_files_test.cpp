@@ -10,32 +10,20 @@
 
 #include "platform/env.h"
 #include "platform/write_behind.h"
+#include "support/stub_file.h"
 #include "temp_dir.h"
 
 namespace mw::platform {
 namespace {
 
 // A file whose Flush returns a given code and counts its calls.
-class FlushCounter : public File {
+class FlushCounter : public testing::StubFile {
  public:
   explicit FlushCounter(int code) : code_(code) {}
-  int ReadAt(uint64_t, void*, size_t, size_t* got) override {
-    *got = 0;
-    return kOk;
-  }
-  int WriteAt(uint64_t, const void*, size_t) override { return kOk; }
-  int Size(uint64_t* size) override {
-    *size = 0;
-    return kOk;
-  }
-  int Truncate(uint64_t) override { return kOk; }
   int Flush() override {
     ++flushes;
     return code_;
   }
-  int LockRange(uint64_t, uint64_t) override { return kOk; }
-  int UnlockRange(uint64_t, uint64_t) override { return kOk; }
-  int ModifiedDate(CalendarDate*) override { return kOk; }
   int flushes = 0;
 
  private:

@@ -94,20 +94,12 @@ TEST_F(IniFile, WriteIntoMissingDirectoryFails) {
 }
 
 // A file whose writes fail with the given code.
-class FailingWriteFile : public File {
+class FailingWriteFile : public FileWrapper {
  public:
-  FailingWriteFile(std::unique_ptr<File> inner, int code) : inner_(std::move(inner)), code_(code) {}
-  int ReadAt(uint64_t off, void* buf, size_t n, size_t* got) override { return inner_->ReadAt(off, buf, n, got); }
+  FailingWriteFile(std::unique_ptr<File> inner, int code) : FileWrapper(std::move(inner)), code_(code) {}
   int WriteAt(uint64_t, const void*, size_t) override { return code_; }
-  int Size(uint64_t* size) override { return inner_->Size(size); }
-  int Truncate(uint64_t size) override { return inner_->Truncate(size); }
-  int Flush() override { return inner_->Flush(); }
-  int LockRange(uint64_t off, uint64_t len) override { return inner_->LockRange(off, len); }
-  int UnlockRange(uint64_t off, uint64_t len) override { return inner_->UnlockRange(off, len); }
-  int ModifiedDate(CalendarDate* date) override { return inner_->ModifiedDate(date); }
 
  private:
-  std::unique_ptr<File> inner_;
   int code_;
 };
 

@@ -12,11 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "support/stub_file.h"
+
 namespace mw::platform {
 namespace {
 
 // A file in memory that counts its writes and can fail one of them.
-class MemFile : public File {
+class MemFile : public testing::StubFile {
  public:
   explicit MemFile(std::string* bytes) : bytes_(bytes) {}
   int ReadAt(uint64_t off, void* buf, size_t n, size_t* got) override {
@@ -42,9 +44,6 @@ class MemFile : public File {
     ++flushes;
     return kOk;
   }
-  int LockRange(uint64_t, uint64_t) override { return kOk; }
-  int UnlockRange(uint64_t, uint64_t) override { return kOk; }
-  int ModifiedDate(CalendarDate*) override { return kOk; }
   int writes = 0;
   int flushes = 0;
   int fail_write = 0;  // 1-based; 0: none fails
