@@ -345,7 +345,8 @@ void LayOut(const Worksheet& sheet, QPagedPaintDevice* device, QTextDocument* do
 }
 
 // Each page of the laid-out document with its number at the foot, at the
-// right of the text.
+// right of the text, and the matter at the left: a page that strays from
+// the others still says whose it is.
 void Print(const Worksheet& sheet, QPagedPaintDevice* device) {
   QTextDocument doc;
   LayOut(sheet, device, &doc);
@@ -356,6 +357,8 @@ void Print(const Worksheet& sheet, QPagedPaintDevice* device) {
   const QPointF number_at(body.width() - margin * device->logicalDpiX() / SourceDpi(),
                           body.height() - margin * device->logicalDpiY() / SourceDpi() +
                               QFontMetrics(doc.defaultFont(), device).ascent() + 5 * device->logicalDpiY() / 72.0);
+  const qreal label_x = margin * device->logicalDpiX() / SourceDpi();
+  const QString label = controls::ToQString(sheet.matter) + QStringLiteral(": guideline worksheet");
   const int pages = doc.pageCount();
   const QPageRanges ranges = device->pageRanges();
   bool first = true;
@@ -374,8 +377,11 @@ void Print(const Worksheet& sheet, QPagedPaintDevice* device) {
     painter.setClipping(false);
     painter.setFont(doc.defaultFont());
     const QString number = QString::number(page);
-    painter.drawText(qRound(number_at.x() - painter.fontMetrics().horizontalAdvance(number)),
-                     qRound(number_at.y() + view.top()), number);
+    const int number_width = painter.fontMetrics().horizontalAdvance(number);
+    const int room = qRound(number_at.x() - label_x) - 3 * number_width;
+    painter.drawText(qRound(label_x), qRound(number_at.y() + view.top()),
+                     painter.fontMetrics().elidedText(label, Qt::ElideRight, room));
+    painter.drawText(qRound(number_at.x() - number_width), qRound(number_at.y() + view.top()), number);
     painter.restore();
   }
 }

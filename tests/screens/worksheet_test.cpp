@@ -1,7 +1,7 @@
 // The printed guideline worksheet across pages: every row of a table (a
 // step's number, text, statute and amount) on one page, every section
-// heading on the page of its first row, and the page number at the foot of
-// every page.  The worksheets here are made up so that the text before the
+// heading on the page of its first row, and the matter and page number at
+// the foot of every page.  The worksheets here are made up so that the text before the
 // steps pushes their rows over every point of a page's foot in turn; the
 // PDF is read back as printed, page by page.
 #include <QPageRanges>
@@ -125,6 +125,9 @@ class WorksheetTest : public QObject {
     for (int i = 0; i < pages.size(); ++i) {
       QVERIFY2(pages[i].endsWith(" " + QString::number(i + 1)), qPrintable("no page number on page " +
                                                                            QString::number(i + 1)));
+      // A page that strays from the others still says whose it is.
+      QVERIFY2(pages[i].contains("Row v. Page: guideline worksheet " + QString::number(i + 1)),
+               qPrintable("no matter at the foot of page " + QString::number(i + 1)));
     }
     QVERIFY(pages[0].contains("MAINTENANCE AND CHILD SUPPORT GUIDELINE WORKSHEET"));
     int line = 0;
