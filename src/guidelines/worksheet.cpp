@@ -353,11 +353,13 @@ void Print(const Worksheet& sheet, QPagedPaintDevice* device) {
   QPainter painter(device);
   if (!painter.isActive()) return;
   const QSizeF body(device->width(), device->height());
-  const qreal margin = DocumentMargin();
-  const QPointF number_at(body.width() - margin * device->logicalDpiX() / SourceDpi(),
-                          body.height() - margin * device->logicalDpiY() / SourceDpi() +
-                              QFontMetrics(doc.defaultFont(), device).ascent() + 5 * device->logicalDpiY() / 72.0);
-  const qreal label_x = margin * device->logicalDpiX() / SourceDpi();
+  // The document's margin on the device: the foot's text keeps to the
+  // edges of the text above it.
+  const qreal side = DocumentMargin() * device->logicalDpiX() / SourceDpi();
+  const qreal foot = DocumentMargin() * device->logicalDpiY() / SourceDpi();
+  const QPointF number_at(body.width() - side, body.height() - foot +
+                                                   QFontMetrics(doc.defaultFont(), device).ascent() +
+                                                   5 * device->logicalDpiY() / 72.0);
   const QString label = controls::ToQString(sheet.matter) + QStringLiteral(": guideline worksheet");
   const int pages = doc.pageCount();
   const QPageRanges ranges = device->pageRanges();
@@ -378,8 +380,8 @@ void Print(const Worksheet& sheet, QPagedPaintDevice* device) {
     painter.setFont(doc.defaultFont());
     const QString number = QString::number(page);
     const int number_width = painter.fontMetrics().horizontalAdvance(number);
-    const int room = qRound(number_at.x() - label_x) - 3 * number_width;
-    painter.drawText(qRound(label_x), qRound(number_at.y() + view.top()),
+    const int room = qRound(number_at.x() - side) - 3 * number_width;
+    painter.drawText(qRound(side), qRound(number_at.y() + view.top()),
                      painter.fontMetrics().elidedText(label, Qt::ElideRight, room));
     painter.drawText(qRound(number_at.x() - number_width), qRound(number_at.y() + view.top()), number);
     painter.restore();
